@@ -1,0 +1,52 @@
+# Helpers that keep each area of the program its own static library and let
+# tests and benchmarks link just the areas they exercise.
+
+set(NIMBOLO_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
+
+# nimbolo_area(<name> [QT] [X11]): a static library nimbolo_<name> made of every
+# .cpp below src/<name>. QT links Qt Widgets, X11 links Xlib and Xext.
+function(nimbolo_area name)
+    cmake_parse_arguments(ARG "QT;X11" "" "" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${NIMBOLO_SOURCE_ROOT}/${name}/*.cpp)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${NIMBOLO_SOURCE_ROOT}/${name}/*.h)
+    if(NOT sources)
+        # An area that has no code yet still links as an (empty) library.
+        set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+        file(WRITE ${sources} "")
+    endif()
+    add_library(nimbolo_${name} STATIC ${sources} ${headers})
+    target_include_directories(nimbolo_${name} PUBLIC ${NIMBOLO_SOURCE_ROOT})
+    if(ARG_QT)
+        target_link_libraries(nimbolo_${name} PUBLIC Qt6::Widgets Qt6::Gui Qt6::Core)
+    endif()
+    if(ARG_X11)
+        target_link_libraries(nimbolo_${name} PUBLIC X11::X11 X11::Xext)
+    endif()
+endfunction()
+
+# The areas reference one another (start-up reads settings, settings uses the
+# start-up conversions, ...), so they are linked as one group that the linker
+# rescans until every reference is resolved.
+function(nimbolo_link_areas target)
+    set(areas nimbolo_startup nimbolo_settings nimbolo_engine nimbolo_platform
+        nimbolo_windows nimbolo_dialogs)
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${areas}>"
+        Qt6::Widgets Qt6::Gui Qt6::Core X11::X11 X11::Xext)
+endfunction()
+
+# nimbolo_test(<name> SOURCES ... [QTEST] [DISPLAY]): a GoogleTest executable
+# registered with CTest. DISPLAY marks tests that need the X server that
+# scripts/run-tests.sh starts; the others run with Qt's offscreen platform.
+function(nimbolo_test name)
+    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${NIMBOLO_SOURCE_ROOT})
+    nimbolo_link_areas(${name})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Test nimbolo_testsupport)
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "NIMBOLO_BINARY=$<TARGET_FILE:nimbolo>" "NIMBOLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(NOT ARG_DISPLAY)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" TIMEOUT 600)
+endfunction()
