@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nimbolo {
 
@@ -32,5 +33,31 @@ struct Settings {
 
     bool operator==(const Settings&) const = default;
 };
+
+// The settings file's name beside the program and the one section it uses.
+inline constexpr std::string_view SettingsFileName = "nimbolo.ini";
+inline constexpr std::string_view SettingsSection = "nimbolo";
+
+// Fills every field from the file's section: a missing file, section or key
+// gives the key's default (ImagePath's default is appPath); a key present with
+// an empty value gives the empty text. 16-bit fields are read with
+// NearestInt16(LeadingNumber(value)); a number that does not fit leaves the
+// field as it was. Values are read whole. Never fails.
+void LoadSettings(Settings& settings, const std::string& filePath, const std::string& appPath);
+
+// The outcome of a save: Saved, or a sentence for the user naming the file and
+// saying what went wrong.
+struct SaveResult {
+    bool Saved = false;
+    std::string Reason;
+
+    explicit operator bool() const { return Saved; }
+};
+
+// Writes all 19 keys at once: the other sections, keys, comments and blank
+// lines of an existing file are kept, the new text replaces the file
+// atomically and missing folders are created. A failed save leaves the old
+// file as it was. Never throws.
+SaveResult SaveSettings(const Settings& settings, const std::string& filePath);
 
 } // namespace nimbolo

@@ -1,0 +1,201 @@
+// Reading and editing INI text with the Windows profile-function rules, keeping
+// every line that a write does not touch exactly as it was.
+#include "settings/IniFile.h"
+
+#include <algorithm>
+
+namespace nimbolo {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+enum class LineKind { Blank, Comment, Header, Key, Other };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section name of a header, key name of a key line
+    std::string_view value; // trimmed value text of a key line, quotes still on
+};
+
+ParsedLine Classify(std::string_view line) {
+    const std::string_view text = Trim(line);
+    if (text.empty()) {
+        return {LineKind::Blank, {}, {}};
+    }
+    if (text.front() == ';') {
+        return {LineKind::Comment, {}, {}};
+    }
+    if (text.front() == '[') {
+        // Anything after the closing bracket is ignored; a header missing its
+        // bracket still names the section with the rest of the line.
+        std::string_view name = text.substr(1);
+        name = name.substr(0, name.find(']'));
+        return {LineKind::Header, Trim(name), {}};
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return {LineKind::Other, {}, {}};
+    }
+    return {LineKind::Key, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+IniFile IniFile::Parse(std::string_view text) {
+    IniFile file;
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) {
+        file.byteOrderMark_ = bom;
+        text.remove_prefix(bom.size());
+    }
+    bool styleKnown = false;
+    while (!text.empty()) {
+        const std::size_t lineFeed = text.find('\n');
+        Line line;
+        if (lineFeed == std::string_view::npos) {
+            line.text = text;
+            text = {};
+        } else {
+            std::string_view body = text.substr(0, lineFeed);
+            line.ending = "\n";
+            if (!body.empty() && body.back() == '\r') {
+                body.remove_suffix(1);
+                line.ending = "\r\n";
+            }
+            line.text = body;
+            text.remove_prefix(lineFeed + 1);
+            if (!styleKnown) {
+                file.newline_ = line.ending;
+                styleKnown = true;
+            }
+        }
+        file.lines_.push_back(std::move(line));
+    }
+    return file;
+}
+
+std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
+    const std::string_view wanted = Trim(section);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const ParsedLine header = Classify(lines_[i].text);
+        if (header.kind != LineKind::Header || !SameName(header.name, wanted)) {
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < lines_.size() && Classify(lines_[end].text).kind != LineKind::Header) {
+            ++end;
+        }
+        return SectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+    const auto range = FindSection(section);
+    if (!range) {
+        return std::nullopt;
+    }
+    const std::string_view wanted = Trim(key);
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        const ParsedLine line = Classify(lines_[i].text);
+        if (line.kind == LineKind::Key && SameName(line.name, wanted)) {
+            return std::string(Unquote(line.value));
+        }
+    }
+    return std::nullopt;
+}
+
+bool IniFile::IsValidName(std::string_view name) {
+    return !name.empty() && Trim(name).size() == name.size() && !HasLineBreak(name) &&
+           name.find_first_of("=[];") == std::string_view::npos;
+}
+
+bool IniFile::IsValidValue(std::string_view value) {
+    return !HasLineBreak(value);
+}
+
+void IniFile::InsertLine(std::size_t position, std::string text) {
+    Line line{std::move(text), newline_};
+    if (position == lines_.size() && !lines_.empty() && lines_.back().ending.empty()) {
+        // The old last line had no line ending: it gets one, and the new last
+        // line goes without, as the file did.
+        lines_.back().ending = newline_;
+        line.ending.clear();
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position), std::move(line));
+}
+
+bool IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsValidName(section) || !IsValidName(key) || !IsValidValue(value)) {
+        return false;
+    }
+    const auto range = FindSection(section);
+    if (!range) {
+        if (!lines_.empty() && Classify(lines_.back().text).kind != LineKind::Blank) {
+            InsertLine(lines_.size(), "");
+        }
+        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        InsertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+        return true;
+    }
+    std::size_t insertAt = range->header + 1;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        const ParsedLine line = Classify(lines_[i].text);
+        if (line.kind != LineKind::Key) {
+            continue;
+        }
+        if (SameName(line.name, key)) {
+            // Keep the spelling of the name that the file already uses.
+            lines_[i].text = std::string(line.name) + "=" + std::string(value);
+            return true;
+        }
+        insertAt = i + 1;
+    }
+    InsertLine(insertAt, std::string(key) + "=" + std::string(value));
+    return true;
+}
+
+std::string IniFile::Text() const {
+    std::string text = byteOrderMark_;
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += line.ending;
+    }
+    return text;
+}
+
+} // namespace nimbolo

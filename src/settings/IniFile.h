@@ -1,0 +1,63 @@
+// An INI (profile) file held in memory: values are looked up and set with the
+// rules of the Windows profile functions, and every line not touched by a write
+// comes back out byte for byte.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbolo {
+
+// Reading rules: section and key names match without regard to ASCII letter
+// case and with blanks around them ignored; the first section of a name holds
+// its keys and the first matching key in it wins; a value loses the blanks
+// around it and then one pair of matching surrounding quotes (" or '). Lines
+// starting with ';' are comments, lines with no '=' and keys before the first
+// section header belong to no section. Lines end in LF or CRLF; a UTF-8 byte
+// order mark at the start is kept but not read as part of the first line.
+class IniFile {
+  public:
+    IniFile() = default;
+
+    static IniFile Parse(std::string_view text);
+
+    // The value of the key, or nothing when the section or the key is missing.
+    // A key present with nothing after '=' gives the empty text.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+
+    // Replaces the first matching key's line in place, or adds the key after
+    // the last key of the section, or adds the section at the end of the text.
+    // Returns false, changing nothing, for a name or value that a line cannot
+    // hold (line breaks, '=' or ']' in names, blanks around names, empty names).
+    bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+
+    // The whole file: unchanged lines keep their own line endings; added lines
+    // take the ending of the file's first line (LF in a file without one).
+    std::string Text() const;
+
+    static bool IsValidName(std::string_view name);
+    static bool IsValidValue(std::string_view value);
+
+  private:
+    struct Line {
+        std::string text;   // without its line ending
+        std::string ending; // "\n", "\r\n", or "" for a last line with none
+    };
+
+    // The line index of the section's first header and the index where that
+    // section ends (the next header or the end of the file).
+    struct SectionRange {
+        std::size_t header;
+        std::size_t end;
+    };
+    std::optional<SectionRange> FindSection(std::string_view section) const;
+    void InsertLine(std::size_t position, std::string text);
+
+    std::string byteOrderMark_;
+    std::vector<Line> lines_;
+    std::string newline_ = "\n";
+};
+
+} // namespace nimbolo
