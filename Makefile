@@ -24,8 +24,9 @@ build: configure
 run: build
 	@scripts/run-show.sh $(BUILD_DIR)/nimbolo $(SCREENSHOT)
 
+# Tests that need a display start their own virtual X server (Xvfb).
 test: build
-	@scripts/with-display.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

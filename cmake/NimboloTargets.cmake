@@ -27,25 +27,38 @@ endfunction()
 # The areas reference one another (start-up reads settings, settings uses the
 # start-up conversions, ...), so they are linked as one group that the linker
 # rescans until every reference is resolved.
+# Without a list of areas the target links all of them.
 function(nimbolo_link_areas target)
-    set(areas nimbolo_startup nimbolo_settings nimbolo_engine nimbolo_platform
-        nimbolo_windows nimbolo_dialogs)
+    set(areas ${ARGN})
+    if(NOT areas)
+        set(areas startup settings engine platform windows dialogs)
+    endif()
+    list(TRANSFORM areas PREPEND nimbolo_)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${areas}>"
         Qt6::Widgets Qt6::Gui Qt6::Core X11::X11 X11::Xext)
 endfunction()
 
-# nimbolo_test(<name> SOURCES ... [QTEST] [DISPLAY]): a GoogleTest executable
-# registered with CTest. DISPLAY marks tests that need the X server that
-# scripts/run-tests.sh starts; the others run with Qt's offscreen platform.
+# nimbolo_test(<name> SOURCES ... [AREAS ...] [DISPLAY]): a GoogleTest
+# executable registered with CTest, linked with the given areas (all by
+# default). DISPLAY marks tests that need an X server: each runs on a private
+# Xvfb; the others run with Qt's offscreen platform.
 function(nimbolo_test name)
-    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LABELS;AREAS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${NIMBOLO_SOURCE_ROOT})
-    nimbolo_link_areas(${name})
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Test nimbolo_testsupport)
-    add_test(NAME ${name} COMMAND ${name})
-    set(env "NIMBOLO_BINARY=$<TARGET_FILE:nimbolo>" "NIMBOLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-    if(NOT ARG_DISPLAY)
+    nimbolo_link_areas(${name} ${ARG_AREAS})
+    # GoogleTest's static main is linked last: a test program that defines its
+    # own main (to create a Qt application first) keeps it.
+    target_link_libraries(${name} PRIVATE nimbolo_testsupport Qt6::Test GTest::gmock GTest::gtest GTest::gtest_main)
+    set(env "NIMBOLO_BINARY=$<TARGET_FILE:nimbolo>" "NIMBOLO_WINDOW_HOST=$<TARGET_FILE:nimbolo_window_host>"
+        "NIMBOLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(ARG_DISPLAY)
+        # Each display test program gets an X server of its own, so that tests
+        # running side by side never share focus, grabs or windows.
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>)
+        list(APPEND env "NIMBOLO_FORCE_XVFB=1")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" TIMEOUT 600)

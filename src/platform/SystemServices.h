@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace nimbolo {
 
@@ -26,6 +28,13 @@ public:
     virtual void ShowExclamation(std::string_view message, std::string_view caption) = 0;
     // The application-wide mouse pointer.
     virtual void SetMousePointer(MousePointer pointer) = 0;
+
+    // The application's help document, which F1 in a dialog opens.
+    void SetHelpFile(std::string path) { helpFile_ = std::move(path); }
+    const std::string& HelpFile() const { return helpFile_; }
+
+private:
+    std::string helpFile_;
 };
 
 } // namespace nimbolo

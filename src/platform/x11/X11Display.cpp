@@ -1,0 +1,64 @@
+// Xlib connection with trapped errors.
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+namespace nimbolo {
+namespace {
+
+// Xlib's error handler is process-wide; the trap counts the errors raised
+// while a trapped body runs on any of our connections.
+int trappedErrors = 0;
+int trapDepth = 0;
+XErrorHandler previousHandler = nullptr;
+
+int CountError(Display*, XErrorEvent*) {
+    ++trappedErrors;
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<X11Display> X11Display::Open() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<X11Display>(new X11Display(display));
+}
+
+X11Display::~X11Display() { XCloseDisplay(display_); }
+
+void X11Display::BeginTrap() {
+    XSync(display_, False);
+    if (trapDepth++ == 0) {
+        trappedErrors = 0;
+        previousHandler = XSetErrorHandler(CountError);
+    }
+}
+
+bool X11Display::EndTrap() {
+    XSync(display_, False);
+    const bool clean = trappedErrors == 0;
+    if (--trapDepth == 0) {
+        XSetErrorHandler(previousHandler);
+    }
+    return clean;
+}
+
+std::string DisplayUnavailableReason() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return "no X display is set (the DISPLAY environment variable is empty)";
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return std::string("cannot open the X display \"") + name + "\"";
+    }
+    XCloseDisplay(display);
+    return {};
+}
+
+} // namespace nimbolo

@@ -1,0 +1,44 @@
+// One Xlib connection to the display, owned RAII, with X errors trapped per
+// request instead of ending the process (windows of other programs can vanish
+// between two requests).
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct _XDisplay;
+
+namespace nimbolo {
+
+class X11Display {
+public:
+    // Opens the display named by $DISPLAY; nullptr when it cannot be opened.
+    static std::unique_ptr<X11Display> Open();
+    ~X11Display();
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+    _XDisplay* Handle() const { return display_; }
+
+    // Runs the requests of `body`, waits for the server to answer them all,
+    // and returns false when any of them raised an X error.
+    template <typename Body>
+    bool Trapped(Body&& body) {
+        BeginTrap();
+        body();
+        return EndTrap();
+    }
+
+private:
+    explicit X11Display(_XDisplay* display) : display_(display) {}
+    void BeginTrap();
+    bool EndTrap();
+
+    _XDisplay* display_;
+};
+
+// Why the display cannot be opened, for the one-line message of a program
+// started without one; empty when it can.
+std::string DisplayUnavailableReason();
+
+} // namespace nimbolo

@@ -1,0 +1,243 @@
+// Frames to an X window: MIT-SHM segments wrapped as bitmaps, put in place;
+// other pixels through XPutImage, converted when the window's visual does not
+// take our 32-bit XRGB layout as it is.
+#include "platform/x11/X11FrameOutput.h"
+
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <map>
+
+namespace nimbolo {
+namespace {
+
+constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// One channel of a TrueColor visual: where its bits lie in a pixel.
+struct Channel {
+    unsigned long mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(unsigned long m = 0)
+        : mask(m), shift(m != 0 ? std::countr_zero(m) : 0), bits(std::popcount(m)) {}
+
+    unsigned long From8(std::uint32_t value) const {
+        const unsigned long scaled = bits <= 8 ? (value >> (8 - bits)) : (static_cast<unsigned long>(value) << (bits - 8));
+        return (scaled << shift) & mask;
+    }
+};
+
+} // namespace
+
+struct X11FrameOutput::Format {
+    Visual* visual = nullptr;
+    int depth = 0;
+    // The visual takes our pixels unchanged (TrueColor, 8 bits per channel
+    // at 0xFF0000, 0xFF00, 0xFF, 32 bits per pixel).
+    bool direct = false;
+    // Bitmaps may live in shared memory and be put in place.
+    bool shared = false;
+    bool trueColour = false;
+    Channel red, green, blue;
+    GC gc = nullptr;
+};
+
+struct X11FrameOutput::Segments {
+    struct Segment {
+        XShmSegmentInfo info{};
+        XImage* image = nullptr;
+    };
+
+    explicit Segments(std::shared_ptr<X11Display> d) : display(std::move(d)) {}
+
+    void Release(const std::byte* data) {
+        const auto found = byData.find(data);
+        if (found == byData.end()) {
+            return;
+        }
+        Segment& segment = *found->second;
+        display->Trapped([&] { XShmDetach(display->Handle(), &segment.info); });
+        segment.image->data = nullptr;
+        XDestroyImage(segment.image);
+        shmdt(segment.info.shmaddr);
+        byData.erase(found);
+    }
+
+    std::shared_ptr<X11Display> display;
+    // The image keeps a pointer to its segment's info: segments stay put.
+    std::map<const std::byte*, std::unique_ptr<Segment>> byData;
+};
+
+X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, bool useSharedMemory)
+    : display_(std::move(display)), window_(window), segments_(std::make_shared<Segments>(display_)),
+      format_(std::make_unique<Format>()) {
+    Display* x = display_->Handle();
+    XWindowAttributes attributes{};
+    Status status = 0;
+    const bool clean = display_->Trapped([&] { status = XGetWindowAttributes(x, window_, &attributes); });
+    if (!clean || status == 0 || attributes.visual == nullptr) {
+        return;
+    }
+    Format& format = *format_;
+    format.visual = attributes.visual;
+    format.depth = attributes.depth;
+    format.trueColour = attributes.visual->c_class == TrueColor;
+    format.red = Channel(attributes.visual->red_mask);
+    format.green = Channel(attributes.visual->green_mask);
+    format.blue = Channel(attributes.visual->blue_mask);
+    int count = 0;
+    int bitsPerPixel = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(x, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (formats[i].depth == format.depth) {
+                bitsPerPixel = formats[i].bits_per_pixel;
+            }
+        }
+        XFree(formats);
+    }
+    format.direct = format.trueColour && bitsPerPixel == 32 && format.red.mask == 0xFF0000 &&
+                    format.green.mask == 0xFF00 && format.blue.mask == 0xFF;
+    format.shared = useSharedMemory && format.direct && ImageByteOrder(x) == NativeByteOrder &&
+                    XShmQueryExtension(x) == True;
+    display_->Trapped([&] { format.gc = XCreateGC(x, window_, 0, nullptr); });
+}
+
+X11FrameOutput::~X11FrameOutput() {
+    if (format_->gc != nullptr) {
+        XFreeGC(display_->Handle(), format_->gc);
+        XFlush(display_->Handle());
+    }
+}
+
+bool X11FrameOutput::SharedMemoryAvailable() const { return format_->shared; }
+
+Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
+    const Format& format = *format_;
+    if (!format.shared || width <= 0 || height <= 0 || width > MaxBitmapSide || height > MaxBitmapSide ||
+        std::int64_t{width} * height > MaxBitmapPixels) {
+        return {};
+    }
+    Display* x = display_->Handle();
+    auto owned = std::make_unique<Segments::Segment>();
+    Segments::Segment& segment = *owned;
+    segment.image = XShmCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, nullptr,
+                                    &segment.info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (segment.image == nullptr) {
+        return {};
+    }
+    const auto destroyImage = [&segment] {
+        segment.image->data = nullptr;
+        XDestroyImage(segment.image);
+    };
+    if (segment.image->bits_per_pixel != 32 || segment.image->bytes_per_line % 4 != 0) {
+        destroyImage();
+        return {};
+    }
+    const std::size_t bytes = static_cast<std::size_t>(segment.image->bytes_per_line) * static_cast<std::size_t>(height);
+    segment.info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.info.shmid < 0) {
+        destroyImage();
+        return {};
+    }
+    void* address = shmat(segment.info.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(segment.info.shmid, IPC_RMID, nullptr);
+        destroyImage();
+        return {};
+    }
+    segment.info.shmaddr = static_cast<char*>(address);
+    segment.image->data = segment.info.shmaddr;
+    segment.info.readOnly = False;
+    const bool attached = display_->Trapped([&] { XShmAttach(x, &segment.info); });
+    // Marked for removal at once: the segment goes when both sides detach,
+    // also if this process dies.
+    shmctl(segment.info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(segment.info.shmaddr);
+        destroyImage();
+        return {};
+    }
+    auto* data = reinterpret_cast<std::byte*>(segment.info.shmaddr);
+    const int pitch = segment.image->bytes_per_line;
+    segments_->byData.emplace(data, std::move(owned));
+    std::shared_ptr<Segments> keep = segments_;
+    return Bitmap::Wrap(PixelFormat::Xrgb32, width, height, pitch, data,
+                        [keep = std::move(keep), data] { keep->Release(data); });
+}
+
+bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
+    lastPutShared_ = false;
+    const Format& format = *format_;
+    if (pixels.IsEmpty() || pixels.format != PixelFormat::Xrgb32 || format.visual == nullptr) {
+        return false;
+    }
+    width = std::min(width, pixels.width);
+    height = std::min(height, pixels.height);
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    Display* x = display_->Handle();
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+
+    if (const auto found = segments_->byData.find(pixels.data); found != segments_->byData.end()) {
+        XShmPutImage(x, window_, format.gc, found->second->image, 0, 0, 0, 0, w, h, False);
+        XSync(x, False);
+        lastPutShared_ = true;
+        return true;
+    }
+
+    if (format.direct) {
+        XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data), w, h, 32,
+                                     static_cast<int>(pixels.pitch));
+        if (image == nullptr) {
+            return false;
+        }
+        image->byte_order = NativeByteOrder;
+        XPutImage(x, window_, format.gc, image, 0, 0, 0, 0, w, h);
+        image->data = nullptr;
+        XDestroyImage(image);
+        XSync(x, False);
+        return true;
+    }
+
+    if (!format.trueColour) {
+        return false;
+    }
+    // Another TrueColor layout: each pixel converted into the window's own.
+    XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0, nullptr, w, h,
+                                 32, 0);
+    if (image == nullptr) {
+        return false;
+    }
+    image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), h));
+    if (image->data == nullptr) {
+        XDestroyImage(image);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const Xrgb* row = pixels.ColourRow(y);
+        for (int column = 0; column < width; ++column) {
+            const Xrgb pixel = row[column];
+            XPutPixel(image, column, y,
+                      format.red.From8((pixel >> 16) & 0xFFu) | format.green.From8((pixel >> 8) & 0xFFu) |
+                          format.blue.From8(pixel & 0xFFu));
+        }
+    }
+    XPutImage(x, window_, format.gc, image, 0, 0, 0, 0, w, h);
+    XDestroyImage(image);
+    XSync(x, False);
+    return true;
+}
+
+} // namespace nimbolo
