@@ -53,12 +53,7 @@ std::string DisplayUnavailableReason() {
     if (name == nullptr || *name == '\0') {
         return "no X display is set (the DISPLAY environment variable is empty)";
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return std::string("cannot open the X display \"") + name + "\"";
-    }
-    XCloseDisplay(display);
-    return {};
+    return std::string("cannot open the X display \"") + name + "\"";
 }
 
 } // namespace nimbolo

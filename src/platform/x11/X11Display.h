@@ -37,8 +37,7 @@ private:
     _XDisplay* display_;
 };
 
-// Why the display cannot be opened, for the one-line message of a program
-// started without one; empty when it can.
+// Why Open() found no display, in words for a one-line message.
 std::string DisplayUnavailableReason();
 
 } // namespace nimbolo
