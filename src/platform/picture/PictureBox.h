@@ -1,0 +1,111 @@
+// An off-screen picture box: a persistent image that prints and measures text
+// in a chosen font, holds a loaded picture and hands its surface to the raster
+// layer. Text is laid out at 96 dots per inch (1 point = 4/3 pixel) whatever
+// the screen. Needs a QGuiApplication for text; no window.
+#pragma once
+
+#include "platform/raster/Gdi.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nimbolo {
+
+class PictureBox {
+  public:
+    // A box of width x height pixels (not negative), cleared to its
+    // BackColor. Defaults: BackColor white, ForeColor black, font "Arial"
+    // 8.25 points, AutoRedraw on, AutoSize off, no picture.
+    explicit PictureBox(int width = 0, int height = 0);
+    ~PictureBox();
+    PictureBox(PictureBox&&) noexcept;
+    PictureBox& operator=(PictureBox&&) noexcept;
+    PictureBox(const PictureBox&) = delete;
+    PictureBox& operator=(const PictureBox&) = delete;
+
+    // Setting BackColor clears the whole image to the new colour.
+    ColorRef BackColor() const;
+    void SetBackColor(ColorRef colour);
+    // Print draws in ForeColor.
+    ColorRef ForeColor() const;
+    void SetForeColor(ColorRef colour);
+
+    // The font. A name that is not installed is replaced by the closest
+    // installed family (fontconfig decides); FontName reports the name as set.
+    const std::string& FontName() const;
+    void SetFontName(std::string_view name);
+    // In points. The size is rounded to a whole number of pixels at 96 dpi and
+    // reported as such (13 becomes 12.75). Zero or less (or not a number) fails
+    // with run-time error 5 and keeps the old size.
+    double FontSize() const;
+    void SetFontSize(double points);
+    bool FontBold() const;
+    void SetFontBold(bool on);
+    bool FontItalic() const;
+    void SetFontItalic(bool on);
+    bool FontUnderline() const;
+    void SetFontUnderline(bool on);
+    bool FontStrikethru() const;
+    void SetFontStrikethru(bool on);
+
+    // Top-left of the next Print, in pixels.
+    double CurrentX() const;
+    void SetCurrentX(double x);
+    double CurrentY() const;
+    void SetCurrentY(double y);
+
+    // Size in pixels. Resizing keeps the drawing in the part that remains and
+    // fills an added part with BackColor. A negative size fails with error 5,
+    // an image too large to hold with error 480; the box is then unchanged.
+    int Width() const;
+    int Height() const;
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetSize(int width, int height);
+
+    // The box always keeps its drawing in its persistent image (there is no
+    // window to draw on directly); AutoRedraw is kept for the window that
+    // shows the box.
+    bool AutoRedraw() const;
+    void SetAutoRedraw(bool on);
+    // When on, LoadPicture sizes the box to the picture.
+    bool AutoSize() const;
+    void SetAutoSize(bool on);
+
+    // Loads a .bmp, .dib, .ico or .cur file, chosen by its content: the box is
+    // cleared to BackColor and the picture drawn at its top-left corner (icons
+    // and cursors over BackColor). Errors: 53 no such file, 321 not a picture
+    // of those kinds (or damaged), 7 too large to hold. A failed load leaves
+    // the box as it was.
+    void LoadPicture(std::string_view path);
+    // Picture = none: forgets the picture and clears the box to BackColor.
+    void ClearPicture();
+    bool HasPicture() const;
+
+    // The surface of the persistent image, for the raster layer. It stays the
+    // same object for the life of the box (resizing selects a new bitmap).
+    Surface& hDC();
+    const Surface& hDC() const;
+
+    // Draws the text (UTF-8) at (CurrentX, CurrentY) in ForeColor and the
+    // current font, leaving the background unpainted; then CurrentX = 0 and
+    // CurrentY moves down by TextHeight(text). Lines split at CR LF, LF or CR
+    // each start at the original CurrentX.
+    void Print(std::string_view text);
+    // The box Print draws the text into, in whole pixels: the widest line
+    // (advance or ink, whichever reaches further), and the font's line height
+    // per line (ascent plus descent), the last line taller when its glyphs
+    // reach below the descent.
+    double TextWidth(std::string_view text) const;
+    double TextHeight(std::string_view text) const;
+
+    // Clears the image to BackColor; CurrentX = CurrentY = 0.
+    void Cls();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace nimbolo

@@ -1,0 +1,15 @@
+// A plain, pixel-at-a-time implementation of the rectangle copies: the
+// definition the fast paths must agree with (tests and benchmarks use it).
+#pragma once
+
+#include "platform/raster/RasterOps.h"
+
+namespace nimbolo::reference {
+
+bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
+            int sourceY, RasterOp op);
+
+bool StretchBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
+
+} // namespace nimbolo::reference

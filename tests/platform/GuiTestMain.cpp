@@ -1,0 +1,11 @@
+// Test entry point for the drawing-surface tests: a QGuiApplication (text
+// needs one; the offscreen platform serves) around the GoogleTest run.
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

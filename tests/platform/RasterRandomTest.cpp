@@ -1,0 +1,178 @@
+// The fast paths against the plain reference: many seeded random copies and
+// stretches between colour and monochrome surfaces (including a surface onto
+// itself), run on two identical sets of surfaces, compared after every step
+// and summed into one checksum.
+#include "RasterFixtures.h"
+
+#include "platform/raster/ReferenceRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace nimbolo {
+namespace {
+
+using test::TestSurface;
+
+constexpr std::uint32_t Seed = 20240615;
+constexpr int Steps = 120000;
+
+// Random numbers from the standard engine alone (its output is fixed by the
+// standard), so the run is the same everywhere.
+class Dice {
+  public:
+    explicit Dice(std::uint32_t seed) : engine_(seed) {}
+    int Below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
+    int Between(int low, int high) { return low + Below(high - low + 1); }
+    std::uint32_t Bits() { return static_cast<std::uint32_t>(engine_()); }
+
+  private:
+    std::mt19937 engine_;
+};
+
+struct World {
+    std::vector<TestSurface> surfaces;
+};
+
+// The same surfaces twice. Colour pixels come from a small set of colours so
+// that background colour matches happen often.
+void MakeWorlds(Dice& dice, World& fast, World& slow) {
+    const PixelFormat formats[] = {PixelFormat::Xrgb32, PixelFormat::Xrgb32, PixelFormat::Xrgb32,
+                                   PixelFormat::Xrgb32, PixelFormat::Mono1,  PixelFormat::Mono1,
+                                   PixelFormat::Mono1};
+    for (PixelFormat format : formats) {
+        int width = dice.Between(1, 40);
+        int height = dice.Between(1, 24);
+        fast.surfaces.emplace_back(format, width, height);
+        slow.surfaces.emplace_back(format, width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ColorRef colour =
+                    dice.Below(3) == 0 ? (dice.Bits() & 0xFFFFFFu) : RGB(255 * dice.Below(2), 0, 255);
+                SetPixelV(fast.surfaces.back().surface, x, y, colour);
+                SetPixelV(slow.surfaces.back().surface, x, y, colour);
+            }
+        }
+    }
+}
+
+std::uint32_t Checksum(const Surface& surface) {
+    const PixelBuffer& pixels = surface.Pixels();
+    std::uint32_t sum = 2166136261u;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            std::uint32_t value = pixels.format == PixelFormat::Mono1 ? (pixels.MonoBit(x, y) ? 1u : 0u)
+                                                                      : pixels.ColourRow(y)[x];
+            sum = (sum ^ value) * 16777619u;
+        }
+    }
+    return sum;
+}
+
+const RasterOp Ops[] = {RasterOp::SRCCOPY, RasterOp::SRCAND, RasterOp::SRCPAINT, RasterOp::NOTSRCCOPY,
+                        RasterOp::BLACKNESS};
+const StretchMode Modes[] = {StretchMode::BLACKONWHITE, StretchMode::WHITEONBLACK, StretchMode::COLORONCOLOR};
+
+TEST(RasterRandom, FastPathsAgreeWithTheReference) {
+    Dice dice(Seed);
+    World fast;
+    World slow;
+    MakeWorlds(dice, fast, slow);
+    const int count = static_cast<int>(fast.surfaces.size());
+    std::uint32_t fastSum = 0;
+    std::uint32_t slowSum = 0;
+    for (int step = 0; step < Steps; ++step) {
+        int destIndex = dice.Below(count);
+        int sourceIndex = dice.Below(4) == 0 ? destIndex : dice.Below(count);
+        Surface& fastDest = fast.surfaces[destIndex].surface;
+        Surface& slowDest = slow.surfaces[destIndex].surface;
+        Surface& fastSource = fast.surfaces[sourceIndex].surface;
+        Surface& slowSource = slow.surfaces[sourceIndex].surface;
+        const PixelBuffer& dest = fastDest.Pixels();
+        const PixelBuffer& source = fastSource.Pixels();
+
+        // The background colour: often one the source really has.
+        ColorRef background = dice.Below(2) == 0
+                                  ? GetPixel(fastSource, dice.Below(source.width), dice.Below(source.height))
+                                  : (dice.Bits() & 0xFFFFFFu);
+        SetBkColor(fastSource, background);
+        SetBkColor(slowSource, background);
+        StretchMode mode = Modes[dice.Below(3)];
+        SetStretchBltMode(fastDest, mode);
+        SetStretchBltMode(slowDest, mode);
+
+        RasterOp op = Ops[dice.Below(5)];
+        bool whole = dice.Below(10) == 0;
+        int x = whole ? 0 : dice.Between(-10, dest.width + 2);
+        int y = whole ? 0 : dice.Between(-10, dest.height + 2);
+        int width = whole ? dest.width : dice.Between(-2, 44);
+        int height = whole ? dest.height : dice.Between(-2, 28);
+        int sourceX = whole ? 0 : dice.Between(-10, source.width + 2);
+        int sourceY = whole ? 0 : dice.Between(-10, source.height + 2);
+        bool stretch = dice.Below(5) == 0;
+        int sourceWidth = dice.Between(-1, 44);
+        int sourceHeight = dice.Between(-1, 28);
+
+        std::ostringstream what;
+        bool fastResult;
+        bool slowResult;
+        if (stretch) {
+            what << "StretchBlt(" << destIndex << ", " << x << ", " << y << ", " << width << ", " << height
+                 << ", " << sourceIndex << ", " << sourceX << ", " << sourceY << ", " << sourceWidth << ", "
+                 << sourceHeight << ", op " << static_cast<std::uint32_t>(op) << ", mode "
+                 << static_cast<int>(mode) << ")";
+            fastResult = StretchBlt(fastDest, x, y, width, height, fastSource, sourceX, sourceY, sourceWidth,
+                                    sourceHeight, op);
+            slowResult = reference::StretchBlt(slowDest, x, y, width, height, slowSource, sourceX, sourceY,
+                                               sourceWidth, sourceHeight, op);
+        } else {
+            what << "BitBlt(" << destIndex << ", " << x << ", " << y << ", " << width << ", " << height
+                 << ", " << sourceIndex << ", " << sourceX << ", " << sourceY << ", op "
+                 << static_cast<std::uint32_t>(op) << ")";
+            fastResult = BitBlt(fastDest, x, y, width, height, fastSource, sourceX, sourceY, op);
+            slowResult = reference::BitBlt(slowDest, x, y, width, height, slowSource, sourceX, sourceY, op);
+        }
+        ASSERT_EQ(fastResult, slowResult) << "step " << step << ": " << what.str();
+        std::uint32_t fastCheck = Checksum(fastDest);
+        std::uint32_t slowCheck = Checksum(slowDest);
+        ASSERT_EQ(fastCheck, slowCheck) << "step " << step << ": " << what.str();
+        fastSum = fastSum * 31u + fastCheck;
+        slowSum = slowSum * 31u + slowCheck;
+    }
+    EXPECT_EQ(fastSum, slowSum);
+}
+
+TEST(RasterRandom, LargeRowsTakeTheWholeFramePathsAlike) {
+    // Frame-sized copies go through memcpy and memset; check them against the
+    // reference on a surface wide enough for the vector loops' tails too.
+    Dice dice(Seed + 1);
+    for (int round = 0; round < 20; ++round) {
+        int width = dice.Between(1, 300);
+        int height = dice.Between(1, 40);
+        TestSurface fastSource(PixelFormat::Xrgb32, width, height);
+        TestSurface fastDest(PixelFormat::Xrgb32, width, height);
+        TestSurface slowDest(PixelFormat::Xrgb32, width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                fastSource.surface.Pixels().ColourRow(y)[x] = dice.Bits();
+                fastDest.surface.Pixels().ColourRow(y)[x] = slowDest.surface.Pixels().ColourRow(y)[x] =
+                    dice.Bits();
+            }
+        }
+        for (RasterOp op : Ops) {
+            int x = dice.Between(-3, 3);
+            int w = width - dice.Below(3);
+            BitBlt(fastDest.surface, x, 0, w, height, fastSource.surface, 0, 0, op);
+            reference::BitBlt(slowDest.surface, x, 0, w, height, fastSource.surface, 0, 0, op);
+            ASSERT_EQ(Checksum(fastDest.surface), Checksum(slowDest.surface))
+                << "width " << width << " op " << static_cast<std::uint32_t>(op);
+        }
+    }
+}
+
+} // namespace
+} // namespace nimbolo
