@@ -1,0 +1,405 @@
+// The choosers: what RunChooser hands the Open and Font dialogs and stores
+// from them, our font dialog's choices, and the Open dialog's rules.
+#include "DialogFixture.h"
+
+#include "dialogs/Choosers.h"
+#include "dialogs/FontChooser.h"
+#include "dialogs/StandardChoosers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace nimbolo::test {
+namespace {
+
+struct DirectoryRow {
+    const char* name;
+    const char* path;
+    const char* directory;
+};
+
+class DirectoryOfTest : public ::testing::TestWithParam<DirectoryRow> {};
+
+TEST_P(DirectoryOfTest, KeepsThePathUpToItsLastSeparator) {
+    EXPECT_EQ(DirectoryOf(GetParam().path), GetParam().directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DirectoryOfTest,
+    ::testing::Values(DirectoryRow{"FullPath", "/pics/sun.bmp", "/pics/"},
+                      DirectoryRow{"Root", "/sun.bmp", "/"}, DirectoryRow{"BareName", "sun.bmp", ""},
+                      DirectoryRow{"Empty", "", ""},
+                      DirectoryRow{"ColonIsAnOrdinaryCharacter", "/a:b/c:d.bmp", "/a:b/"},
+                      DirectoryRow{"Folder", "/pics/", "/pics/"}),
+    RowName{});
+
+// ---------------------------------------------------------------- RunChooser through cmdFont
+
+class RunChooserTest : public SetupDialogTest {
+protected:
+    void ClickChooser() {
+        QTest::mouseClick(Find<QPushButton>("cmdFont"), Qt::LeftButton);
+        Settle();
+    }
+};
+
+TEST_F(RunChooserTest, TheImageChooserGetsTheTitleFilterFlagsAndStartingPlace) {
+    settings.IsImage = 1;
+    settings.ImageName = "sun.bmp";
+    settings.ImagePath = "/pics/";
+    Open();
+    ClickChooser();
+    ASSERT_EQ(choosers.openedWith.size(), 1U);
+    const CommonDialogProperties& p = choosers.openedWith.front();
+    EXPECT_EQ(p.DialogTitle, "Select Image");
+    EXPECT_EQ(p.Filter, "Pictures(*.bmp;*.dib;*.ico;*.cur)|*.bmp;*.dib;*.ico;*.cur");
+    EXPECT_EQ(p.Flags, 0x20D804);
+    EXPECT_EQ(p.FileName, "sun.bmp");
+    EXPECT_EQ(p.InitDir, "/pics/");
+    EXPECT_FALSE(p.CancelError);
+}
+
+TEST_F(RunChooserTest, AChosenImageStoresItsNameAndFolder) {
+    settings.IsImage = 1;
+    Open();
+    choosers.open = [](CommonDialogProperties& p) {
+        p.FileName = "/home/me/Pics/sun.bmp";
+        p.FileTitle = "sun.bmp";
+        return true;
+    };
+    ClickChooser();
+    EXPECT_EQ(settings.ImageName, "sun.bmp");
+    EXPECT_EQ(settings.ImagePath, "/home/me/Pics/");
+    EXPECT_EQ(Find<QLabel>("Label1")->text(), QStringLiteral("sun.bmp"));
+}
+
+TEST_F(RunChooserTest, ACancelledImageChooserChangesNothing) {
+    settings.IsImage = 1;
+    settings.ImageName = "old.bmp";
+    settings.ImagePath = "/old/";
+    Open();
+    ClickChooser();
+    EXPECT_EQ(settings.ImageName, "old.bmp");
+    EXPECT_EQ(settings.ImagePath, "/old/");
+    EXPECT_EQ(Find<QLabel>("Label1")->text(), QStringLiteral("old.bmp"));
+}
+
+TEST_F(RunChooserTest, TheFontChooserIsPresetFromTheSettings) {
+    settings.UserFntNm = "Liberation Serif";
+    settings.UserFntBd = "False";
+    settings.UserFntIt = "-1";
+    settings.UserFntSt = -1;
+    settings.UserFntUl = 0;
+    settings.UserFntSz = 30;
+    settings.UserColor = "255";
+    Open();
+    ClickChooser();
+    ASSERT_EQ(choosers.fontWith.size(), 1U);
+    const CommonDialogProperties& p = choosers.fontWith.front();
+    EXPECT_EQ(p.Flags, 0x22501);
+    EXPECT_EQ(p.FontName, "Liberation Serif");
+    EXPECT_FALSE(p.FontBold);
+    EXPECT_TRUE(p.FontItalic);
+    EXPECT_TRUE(p.FontStrikethru);
+    EXPECT_FALSE(p.FontUnderline);
+    EXPECT_EQ(p.FontSize, 30.0);
+    EXPECT_EQ(p.Color, 255);
+    EXPECT_EQ(p.Min, 12);
+    EXPECT_EQ(p.Max, 48);
+}
+
+struct FontStoreRow {
+    const char* name;
+    ScriptedChoosers::Script script;
+    std::function<void(Settings&)> before;
+    std::function<void(const Settings&)> check;
+};
+
+class FontStoreTest : public RunChooserTest, public ::testing::WithParamInterface<FontStoreRow> {};
+
+TEST_P(FontStoreTest, StoresTheFieldsInTheirOwnForms) {
+    if (GetParam().before) {
+        GetParam().before(settings);
+    }
+    Open();
+    choosers.font = GetParam().script;
+    ClickChooser();
+    GetParam().check(settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, FontStoreTest,
+    ::testing::Values(FontStoreRow{"BoldIsStoredAsTrue",
+                                   [](CommonDialogProperties& p) {
+                                       p.FontBold = true;
+                                       p.FontItalic = false;
+                                       return true;
+                                   },
+                                   {},
+                                   [](const Settings& s) {
+                                       EXPECT_EQ(s.UserFntBd, "True");
+                                       EXPECT_EQ(s.UserFntIt, "False");
+                                   }},
+                      FontStoreRow{"CancelStillRewritesMinusOneAsTrue",
+                                   [](CommonDialogProperties&) { return false; },
+                                   {},
+                                   [](const Settings& s) {
+                                       EXPECT_EQ(s.UserFntBd, "True");
+                                       EXPECT_EQ(s.UserFntIt, "True");
+                                       EXPECT_EQ(s.UserFntNm, "Liberation Sans");
+                                       EXPECT_EQ(s.UserFntSz, 24);
+                                       EXPECT_EQ(s.UserColor, "16711680");
+                                   }},
+                      FontStoreRow{"ThirteenAndAHalfPointsGiveFourteen",
+                                   [](CommonDialogProperties& p) {
+                                       p.FontSize = 13.5;
+                                       return true;
+                                   },
+                                   {},
+                                   [](const Settings& s) { EXPECT_EQ(s.UserFntSz, 14); }},
+                      FontStoreRow{"TwelveAndAHalfPointsGiveTwelve",
+                                   [](CommonDialogProperties& p) {
+                                       p.FontSize = 12.5;
+                                       return true;
+                                   },
+                                   {},
+                                   [](const Settings& s) { EXPECT_EQ(s.UserFntSz, 12); }},
+                      FontStoreRow{"EffectsAreMinusOneOrZero",
+                                   [](CommonDialogProperties& p) {
+                                       p.FontStrikethru = true;
+                                       p.FontUnderline = false;
+                                       return true;
+                                   },
+                                   [](Settings& s) { s.UserFntUl = 5; },
+                                   [](const Settings& s) {
+                                       EXPECT_EQ(s.UserFntSt, -1);
+                                       EXPECT_EQ(s.UserFntUl, 0);
+                                   }},
+                      FontStoreRow{"ColourAndNameAsChosen",
+                                   [](CommonDialogProperties& p) {
+                                       p.Color = 0x00FF00;
+                                       p.FontName = "DejaVu Serif";
+                                       return true;
+                                   },
+                                   {},
+                                   [](const Settings& s) {
+                                       EXPECT_EQ(s.UserColor, "65280");
+                                       EXPECT_EQ(s.UserFntNm, "DejaVu Serif");
+                                   }},
+                      // A colour the dialog cannot take keeps the control's previous one.
+                      FontStoreRow{"AColourThatIsNoNumberIsReplacedOnCancel",
+                                   [](CommonDialogProperties&) { return false; },
+                                   [](Settings& s) { s.UserColor = "blue"; },
+                                   [](const Settings& s) { EXPECT_EQ(s.UserColor, "0"); }}),
+    RowName{});
+
+// ---------------------------------------------------------------- our font dialog
+
+CommonDialogProperties FontPreset() {
+    CommonDialogProperties p;
+    p.Flags = FontChooserFlags;
+    p.FontName = "Liberation Sans";
+    p.FontBold = true;
+    p.FontItalic = false;
+    p.FontSize = 24;
+    p.Color = 0xFF0000; // blue
+    p.Min = 12;
+    p.Max = 48;
+    return p;
+}
+
+TEST(FontChooser, ListsOnlySizesWithinTheLimits) {
+    const QList<int> sizes = FontChooser::ListedSizes(12, 48);
+    EXPECT_EQ(sizes, (QList<int>{12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48}));
+    FontChooser dialog(FontPreset());
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("sizeList"));
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->count(); ++row) {
+        const int size = list->item(row)->text().toInt();
+        EXPECT_GE(size, 12);
+        EXPECT_LE(size, 48);
+    }
+}
+
+TEST(FontChooser, OffersScalableLatinFontsOnly) {
+    const QStringList families = FontChooser::OfferedFamilies();
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_TRUE(families.contains(QStringLiteral("Liberation Sans")));
+    for (const QString& family : families) {
+        EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(family)) << family.toStdString();
+        EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
+            << family.toStdString();
+    }
+}
+
+TEST(FontChooser, ShowsThePresetAndReturnsTheUsersChoice) {
+    FontChooser dialog(FontPreset());
+    auto* family = dialog.findChild<QLineEdit*>(QStringLiteral("familyEdit"));
+    auto* styles = dialog.findChild<QListWidget*>(QStringLiteral("styleList"));
+    auto* size = dialog.findChild<QLineEdit*>(QStringLiteral("sizeEdit"));
+    auto* colour = dialog.findChild<QComboBox*>(QStringLiteral("colour"));
+    EXPECT_EQ(family->text(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(styles->currentItem()->text(), QStringLiteral("Bold"));
+    EXPECT_EQ(size->text(), QStringLiteral("24"));
+    EXPECT_EQ(colour->currentText(), QStringLiteral("Blue"));
+
+    auto* families = dialog.findChild<QListWidget*>(QStringLiteral("familyList"));
+    const auto serif = families->findItems(QStringLiteral("Liberation Serif"), Qt::MatchExactly);
+    ASSERT_FALSE(serif.isEmpty());
+    families->setCurrentItem(serif.front());
+    EXPECT_EQ(family->text(), QStringLiteral("Liberation Serif")) << "a pick in the list fills the box";
+    styles->setCurrentRow(3);
+    dialog.findChild<QListWidget*>(QStringLiteral("sizeList"))->setCurrentRow(9); // 36
+    QTest::mouseClick(dialog.findChild<QCheckBox*>(QStringLiteral("strikeout")), Qt::LeftButton, {},
+                      QPoint(6, 6));
+    QTest::mouseClick(dialog.findChild<QCheckBox*>(QStringLiteral("underline")), Qt::LeftButton, {},
+                      QPoint(6, 6));
+    colour->setCurrentIndex(colour->findText(QStringLiteral("Red")));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+    CommonDialogProperties chosen = FontPreset();
+    dialog.Store(chosen);
+    EXPECT_EQ(chosen.FontName, "Liberation Serif");
+    EXPECT_TRUE(chosen.FontBold);
+    EXPECT_TRUE(chosen.FontItalic);
+    EXPECT_EQ(chosen.FontSize, 36.0);
+    EXPECT_TRUE(chosen.FontStrikethru);
+    EXPECT_TRUE(chosen.FontUnderline);
+    EXPECT_EQ(chosen.Color, 0x0000FF);
+}
+
+struct RefusedRow {
+    const char* name;
+    const char* family;
+    const char* size;
+};
+
+class FontChooserRefusalTest : public ::testing::TestWithParam<RefusedRow> {};
+
+TEST_P(FontChooserRefusalTest, OkIsRefusedWithAMessage) {
+    FontChooser dialog(FontPreset());
+    dialog.findChild<QLineEdit*>(QStringLiteral("familyEdit"))
+        ->setText(QString::fromLatin1(GetParam().family));
+    dialog.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))->setText(QString::fromLatin1(GetParam().size));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    dialog.accept();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, FontChooserRefusalTest,
+                         ::testing::Values(RefusedRow{"SizeBelowTwelve", "Liberation Sans", "8"},
+                                           RefusedRow{"SizeAboveFortyEight", "Liberation Sans", "49"},
+                                           RefusedRow{"SizeNotANumber", "Liberation Sans", "big"},
+                                           RefusedRow{"UnknownFont", "No Such Font At All", "24"}),
+                         RowName{});
+
+TEST(FontChooser, TheUnchangedPresetNameIsAcceptedEvenWhenNotListed) {
+    CommonDialogProperties preset = FontPreset();
+    preset.FontName = "MS Sans Serif";
+    preset.Color = 0x123456; // not one of the sixteen
+    FontChooser dialog(preset);
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("colour"))->currentText(),
+              QStringLiteral("Custom"));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    CommonDialogProperties chosen;
+    dialog.Store(chosen);
+    EXPECT_EQ(chosen.FontName, "MS Sans Serif");
+    EXPECT_EQ(chosen.Color, 0x123456);
+}
+
+TEST(StandardChoosers, ACancelledFontDialogLeavesThePropertiesAlone) {
+    StandardChoosers runner;
+    CommonDialogProperties properties = FontPreset();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    EXPECT_FALSE(runner.ShowFont(properties, nullptr));
+    EXPECT_EQ(properties.FontName, "Liberation Sans");
+    EXPECT_EQ(properties.FontSize, 24.0);
+}
+
+// ---------------------------------------------------------------- the Open dialog
+
+struct FilterRow {
+    const char* name;
+    const char* filter;
+    QStringList expected;
+};
+
+class NameFiltersTest : public ::testing::TestWithParam<FilterRow> {};
+
+TEST_P(NameFiltersTest, TurnsTheControlsFilterIntoQtsForm) {
+    EXPECT_EQ(NameFiltersOf(GetParam().filter), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, NameFiltersTest,
+    ::testing::Values(
+        FilterRow{"Pictures",
+                  "Pictures(*.bmp;*.dib;*.ico;*.cur)|*.bmp;*.dib;*.ico;*.cur",
+                  {"Pictures (*.bmp *.dib *.ico *.cur)"}},
+        FilterRow{"TwoEntries", "Bitmaps|*.bmp|All files|*.*", {"Bitmaps (*.bmp)", "All files (*.*)"}},
+        FilterRow{"Empty", "", {}}),
+    RowName{});
+
+TEST(OpenPictureDialog, HasTheTitleFilterAndRulesOfTheImageChooser) {
+    QTemporaryDir folder;
+    CommonDialogProperties p;
+    p.Flags = ImageChooserFlags;
+    p.DialogTitle = "Select Image";
+    p.Filter = std::string(ImageChooserFilter);
+    p.InitDir = folder.path().toStdString() + "/";
+    p.FileName = "sun.bmp";
+    OpenPictureDialog dialog(p);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Image"));
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Pictures (*.bmp *.dib *.ico *.cur)"});
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog.directory().absolutePath(), folder.path());
+}
+
+TEST(StandardChoosers, TheOpenDialogReturnsTheFullPathAndTheFileName) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("sun.bmp"));
+    QImage(4, 4, QImage::Format_RGB32).save(file, "BMP");
+    CommonDialogProperties p;
+    p.Flags = ImageChooserFlags;
+    p.DialogTitle = "Select Image";
+    p.Filter = std::string(ImageChooserFilter);
+    p.InitDir = folder.path().toStdString();
+    p.FileName = "sun.bmp";
+    QTimer::singleShot(0, [] {
+        // The file is preselected: Open as the user would press it.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->accept();
+        }
+    });
+    StandardChoosers runner;
+    ASSERT_TRUE(runner.ShowOpen(p, nullptr));
+    EXPECT_EQ(p.FileName, file.toStdString());
+    EXPECT_EQ(p.FileTitle, "sun.bmp");
+}
+
+} // namespace
+} // namespace nimbolo::test

@@ -1,0 +1,98 @@
+// The setup dialog fixture and the QTest helpers.
+#include "DialogFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace nimbolo::test {
+
+Settings TypicalSettings(const std::string& imagePath) {
+    Settings s;
+    s.Playspeed = 70;
+    s.NumPics = 15;
+    s.UserText = "ZEB";
+    s.UserColor = "16711680";
+    s.UserFntNm = "Liberation Sans";
+    s.UserFntBd = "-1";
+    s.UserFntIt = "-1";
+    s.UserFntSz = 24;
+    s.UserFntSt = 0;
+    s.UserFntUl = 0;
+    s.ShadEnabl = 0;
+    s.StarEnabl = -1;
+    s.StockField = 0;
+    s.RandColor = 0;
+    s.NumStars = 50;
+    s.IsImage = 0;
+    s.ImageName = "";
+    s.ImagePath = imagePath;
+    s.TransPrnt = 0;
+    return s;
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+void TypeInto(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::TabFocusReason);
+    Settle();
+    box->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(box, text);
+    }
+}
+
+void MoveFocusTo(QWidget* next) {
+    next->setFocus(Qt::TabFocusReason);
+    Settle();
+}
+
+SetupDialogTest::SetupDialogTest() : settings(TypicalSettings(folder.path().toStdString() + "/")) {}
+
+SetupDialogTest::~SetupDialogTest() {
+    dialog.reset();
+    Settle();
+}
+
+std::string SetupDialogTest::SettingsFile() const {
+    return folder.filePath(QStringLiteral("nimbolo.ini")).toStdString();
+}
+
+frmSetup& SetupDialogTest::Load() {
+    state.AppPath = folder.path().toStdString() + "/";
+    dialog = std::make_unique<frmSetup>(SetupDialogContext{settings, state, services, SettingsFile(),
+                                                           [this] {
+                                                               ++showsStarted;
+                                                               if (duringShow) {
+                                                                   duringShow();
+                                                               }
+                                                           },
+                                                           [this] { ++programEnds; }, opener, choosers});
+    return *dialog;
+}
+
+frmSetup& SetupDialogTest::Open() {
+    if (!dialog) {
+        Load();
+    }
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    Settle();
+    return *dialog;
+}
+
+std::vector<std::string> SetupDialogTest::Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& shown : services.MessagesShown()) {
+        texts.push_back(shown.message);
+    }
+    return texts;
+}
+
+} // namespace nimbolo::test

@@ -1,0 +1,259 @@
+// The real program's setup dialog on an X display, driven with xdotool: it
+// opens from the user's settings file, saves what was changed on OK and keeps
+// everything else in the file; a refused number shows one real message box and
+// the focus comes back to the box; "P&review" runs the show and returns to an
+// active dialog, and Escape ends the program without saving.
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Xlib last: its macros (None, Status, ...) clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace nimbolo::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Binary() {
+    return std::getenv("NIMBOLO_BINARY");
+}
+
+std::string Tool(const std::string& name) {
+    std::stringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(path, folder, ':')) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return name;
+}
+
+// Runs xdotool and returns what it printed.
+std::string Xdo(const std::vector<std::string>& arguments) {
+    const auto result = RunProgram(Tool("xdotool"), arguments, 15s);
+    EXPECT_TRUE(result.ExitStatus.has_value()) << "xdotool did not end";
+    return result.Output;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+// A settings folder of its own and the program started on it.
+class SetupProcess {
+public:
+    explicit SetupProcess(const std::string& settings) {
+        char pattern[] = "/tmp/nimbolo-setup-XXXXXX";
+        home_ = ::mkdtemp(pattern);
+        fs::create_directories(home_ / "nimbolo");
+        std::ofstream(SettingsFile(), std::ios::binary) << settings;
+        process_ = std::make_unique<ChildProcess>(
+            Binary(), std::vector<std::string>{},
+            std::vector<std::string>{"XDG_CONFIG_HOME=" + home_.string(), "HOME=" + home_.string()});
+    }
+    ~SetupProcess() {
+        if (process_->Running()) {
+            process_->Terminate();
+        }
+        fs::remove_all(home_);
+    }
+
+    fs::path SettingsFile() const { return home_ / "nimbolo" / "nimbolo.ini"; }
+    ChildProcess& Process() { return *process_; }
+
+    // The dialog's window, once it is there.
+    std::string Window() {
+        const std::string found = Xdo({"search", "--sync", "--onlyvisible", "--name", "^Nimbolo Setup$"});
+        return found.substr(0, found.find('\n'));
+    }
+
+    // Clicks at a point of the dialog's inside, in pixels.
+    void Click(const std::string& window, int x, int y) {
+        Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+        Xdo({"click", "1"});
+        std::this_thread::sleep_for(150ms);
+    }
+    void Keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> arguments{"key", "--delay", "60"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        Xdo(arguments);
+        std::this_thread::sleep_for(150ms);
+    }
+    void Type(const std::string& text) {
+        Xdo({"type", "--delay", "60", text});
+        std::this_thread::sleep_for(150ms);
+    }
+
+private:
+    fs::path home_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+const char* const UserFile = "; my screen saver\n"
+                             "[nimbolo]\n"
+                             "Playspeed=70\n"
+                             "NumPics=15\n"
+                             "UserText=ZEB\n"
+                             "UserColor=16711680\n"
+                             "UserFntNm=Liberation Sans\n"
+                             "UserFntSz=24\n"
+                             "ShadEnabl=0\n"
+                             "StarEnabl=-1\n"
+                             "NumStars=50\n"
+                             "IsImage=0\n"
+                             "\n"
+                             "[elsewhere]\n"
+                             "kept=yes\n";
+
+// Where the controls lie on the dialog (pixels from its inside's corner):
+// the frame's place plus the control's place in the frame, plus a few pixels.
+constexpr int Text3X = 12 + 72 + 50, Text3Y = 8 + 16 + 10;
+constexpr int ShadowX = 12 + 88 + 6, ShadowY = 8 + 46 + 6;
+constexpr int PicsX = 204 + 57 + 10, PicsY = 70 + 41 + 9;
+constexpr int ThumbX = 204 + 109 + 5, ThumbY = 8 + 25 + 11; // Playspeed 70
+constexpr int OkX = 300 + 27, OkY = 156 + 11;
+constexpr int PreviewX = 180 + 27, PreviewY = 156 + 11;
+
+bool AnotherSettingsFileWins() {
+    return fs::exists(fs::path(Binary()).parent_path() / "nimbolo.ini");
+}
+
+TEST(SetupEndToEnd, OkSavesTheChangedControlsAndKeepsTheRestOfTheFile) {
+    ASSERT_FALSE(AnotherSettingsFileWins()) << "a nimbolo.ini beside the program would be used instead";
+    SetupProcess setup(UserFile);
+    const std::string window = setup.Window();
+    ASSERT_FALSE(window.empty()) << setup.Process().StandardError();
+    Xdo({"windowfocus", "--sync", window});
+
+    // The dialog keeps out of the taskbar.
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    ASSERT_TRUE(display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display.get(), std::stoul(window), XInternAtom(display.get(), "_NET_WM_STATE", False),
+                       0, 64, False, XA_ATOM, &type, &format, &count, &after, &data);
+    bool skipsTaskbar = false;
+    const Atom skip = XInternAtom(display.get(), "_NET_WM_STATE_SKIP_TASKBAR", False);
+    for (unsigned long i = 0; i < count; ++i) {
+        skipsTaskbar = skipsTaskbar || reinterpret_cast<Atom*>(data)[i] == skip;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    EXPECT_TRUE(skipsTaskbar);
+
+    setup.Click(window, Text3X, Text3Y);
+    setup.Keys({"ctrl+a"});
+    setup.Type("HELLO");
+    setup.Click(window, ShadowX, ShadowY);
+    setup.Click(window, PicsX, PicsY);
+    setup.Keys({"ctrl+a"});
+    setup.Type("30");
+    setup.Keys({"Tab"});
+    setup.Click(window, ThumbX, ThumbY); // a click on the thumb gives it the focus
+    setup.Keys({"8"});
+    setup.Click(window, OkX, OkY);
+
+    const auto status = setup.Process().WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after OK";
+    EXPECT_EQ(*status, 0) << setup.Process().StandardError();
+
+    const std::string saved = ReadFile(setup.SettingsFile());
+    for (const char* line : {"UserText=HELLO\n", "ShadEnabl=-1\n", "NumPics=30\n", "Playspeed=80\n",
+                             "NumStars=50\n", "UserFntNm=Liberation Sans\n", "IsImage=0\n"}) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " missing from:\n" << saved;
+    }
+    EXPECT_EQ(saved.rfind("; my screen saver\n", 0), 0U) << saved;
+    EXPECT_NE(saved.find("[elsewhere]\nkept=yes\n"), std::string::npos) << saved;
+}
+
+TEST(SetupEndToEnd, ARefusedNumberShowsOneMessageAndTheFocusComesBack) {
+    ASSERT_FALSE(AnotherSettingsFileWins());
+    SetupProcess setup(UserFile);
+    const std::string window = setup.Window();
+    ASSERT_FALSE(window.empty()) << setup.Process().StandardError();
+    Xdo({"windowfocus", "--sync", window});
+
+    setup.Click(window, PicsX, PicsY);
+    setup.Keys({"ctrl+a"});
+    setup.Type("abc");
+    setup.Keys({"Tab"});
+    const std::string boxes = Xdo({"search", "--sync", "--onlyvisible", "--name", "^SCRNSAVE:Nimbolo$"});
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << "exactly one message box";
+    setup.Keys({"Return"});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Xdo({"search", "--onlyvisible", "--name", "^SCRNSAVE:Nimbolo$"}), "")
+        << "no second message box";
+
+    // The focus is back in the box: what is typed now lands there.
+    setup.Keys({"ctrl+a"});
+    setup.Type("20");
+    setup.Keys({"Tab"});
+    setup.Click(window, OkX, OkY);
+    const auto status = setup.Process().WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after OK";
+    EXPECT_EQ(*status, 0);
+    const std::string saved = ReadFile(setup.SettingsFile());
+    EXPECT_NE(saved.find("NumPics=20\n"), std::string::npos) << saved;
+}
+
+TEST(SetupEndToEnd, PreviewRunsTheShowAndComesBackToTheDialogWhichEscapeEnds) {
+    ASSERT_FALSE(AnotherSettingsFileWins());
+    SetupProcess setup(UserFile);
+    const std::string window = setup.Window();
+    ASSERT_FALSE(window.empty()) << setup.Process().StandardError();
+    Xdo({"windowfocus", "--sync", window});
+
+    setup.Click(window, PreviewX, PreviewY);
+    const std::string show = Xdo({"search", "--sync", "--onlyvisible", "--name", "^Nimbolo$"});
+    ASSERT_FALSE(show.empty());
+    std::this_thread::sleep_for(1s);
+    setup.Keys({"space"});
+    for (int i = 0; i < 50 && !Xdo({"search", "--onlyvisible", "--name", "^Nimbolo$"}).empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(Xdo({"search", "--onlyvisible", "--name", "^Nimbolo$"}), "") << "the show ended";
+    // The dialog takes the focus back once the show's window has gone; on a
+    // loaded machine that can take a moment.
+    for (int i = 0; i < 50 && Xdo({"getwindowfocus"}) != window + "\n"; ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(Xdo({"getwindowfocus"}), window + "\n") << "the dialog is active again";
+    EXPECT_TRUE(setup.Process().Running());
+
+    setup.Keys({"Escape"});
+    const auto status = setup.Process().WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "Escape did not end the program";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(ReadFile(setup.SettingsFile()), UserFile) << "nothing was saved";
+}
+
+} // namespace
+} // namespace nimbolo::test
