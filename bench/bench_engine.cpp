@@ -1,0 +1,329 @@
+// Engine speed as ratios against baselines measured in the same run: one
+// composed 1920 x 1080 frame (200 stars, 75 pictures, without the copy to the
+// window) against a frame-sized memcpy, and sprite preparation against the
+// unavoidable work (the same text drawn straight into QImages with QPainter;
+// Qt's smooth scaling of the picture to the same 48 sizes).
+#include "engine/RenderFrame.h"
+#include "engine/Scene.h"
+#include "engine/ShowLoop.h"
+#include "engine/ShowState.h"
+#include "engine/Sprites.h"
+#include "engine/StartShow.h"
+#include "platform/SystemServices.h"
+#include "platform/picture/PictureBox.h"
+#include "settings/Settings.h"
+#include "startup/Random.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nimbolo;
+
+constexpr int FrameWidth = 1920;
+constexpr int FrameHeight = 1080;
+constexpr std::size_t FrameBytes = std::size_t{FrameWidth} * FrameHeight * sizeof(Xrgb);
+
+// A clock and an empty event queue.
+class QuietServices final : public SystemServices {
+public:
+    double TimeOfDay() override { return 0.0; }
+    std::uint64_t ClockTicks() override {
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    void ProcessPendingEvents() override {}
+    void ShowExclamation(std::string_view, std::string_view) override {}
+    void SetMousePointer(MousePointer) override {}
+};
+
+class NoWindows final : public SaverWindows {
+public:
+    void RunShowWindow(ShowContext&) override {}
+    void RunPreviewWindow(ShowContext&) override {}
+};
+
+QTemporaryDir& Scratch() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// A picture with a white key-colour field around a coloured body.
+std::string WritePicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    QPainter painter(&image);
+    painter.setBrush(QColor(200, 60, 40));
+    painter.drawEllipse(QRect(width / 8, height / 8, width * 3 / 4, height * 3 / 4));
+    painter.end();
+    const QString name = QStringLiteral("picture-%1x%2.bmp").arg(width).arg(height);
+    image.save(Scratch().filePath(name), "BMP");
+    return name.toStdString();
+}
+
+Settings MessageSettings() {
+    Settings settings;
+    settings.Playspeed = 70;
+    settings.NumPics = 75;
+    settings.NumStars = 200;
+    settings.StarEnabl = -1;
+    settings.UserText = "ZEB";
+    settings.UserColor = "16711680";
+    settings.UserFntNm = "Liberation Sans";
+    settings.UserFntBd = "-1";
+    settings.UserFntIt = "-1";
+    settings.UserFntSz = 48;
+    settings.RandColor = -1;
+    settings.ShadEnabl = -1;
+    return settings;
+}
+
+Settings PictureSettings(int width, int height) {
+    Settings settings = MessageSettings();
+    settings.RandColor = 0;
+    settings.IsImage = 1;
+    settings.TransPrnt = -1;
+    settings.ImagePath = Scratch().path().toStdString() + "/";
+    settings.ImageName = WritePicture(width, height);
+    return settings;
+}
+
+// A 1920 x 1080 show after 150 frames, when the ramp has settled and the
+// pictures are spread over every depth.
+struct RunningShow {
+    explicit RunningShow(Settings fromSettings) : settings(std::move(fromSettings)) {
+        window = CreateCompatibleDC(Surface{});
+        windowBitmap = CreateCompatibleBitmap(window, FrameWidth, FrameHeight);
+        SelectObject(window, windowBitmap);
+        state.LoopsPerTenth = 0;
+        NoWindows windows;
+        StartShow(context, windows);
+        state.SceneWidth = FrameWidth;
+        state.SceneHeight = FrameHeight;
+        state.CentreX = FrameWidth / 2;
+        state.CentreY = FrameHeight / 2;
+        InitScene(context);
+        picName.SetBackColor(0);
+        PrepareSprites(context, picName, window);
+        for (int frame = 0; frame < 150; ++frame) {
+            Advance();
+        }
+    }
+    void Advance() {
+        AdvanceRamp(context, 100.0F);
+        ComposeFrame(context);
+    }
+
+    Settings settings;
+    ShowState state;
+    Random random{12345};
+    QuietServices services;
+    ShowContext context{settings, state, random, services};
+    Surface window;
+    Bitmap windowBitmap;
+    PictureBox picName{1, 1};
+};
+
+void Memcpy(benchmark::State& state) {
+    std::vector<Xrgb> from(FrameBytes / sizeof(Xrgb), 1);
+    std::vector<Xrgb> to(FrameBytes / sizeof(Xrgb), 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), FrameBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void ComposeShow(benchmark::State& state, Settings settings) {
+    RunningShow show(std::move(settings));
+    for (auto _ : state) {
+        show.Advance();
+        benchmark::ClobberMemory();
+    }
+}
+
+void ComposeRandomColourMessages(benchmark::State& state) {
+    ComposeShow(state, MessageSettings());
+}
+
+void ComposeTransparentPicture(benchmark::State& state) {
+    ComposeShow(state, PictureSettings(320, 240));
+}
+
+void ComposeStockMessages(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.StockField = 1;
+    ComposeShow(state, settings);
+}
+
+void ComposeStockTransparentPicture(benchmark::State& state) {
+    Settings settings = PictureSettings(320, 240);
+    settings.StockField = 1;
+    ComposeShow(state, settings);
+}
+
+// Sprite preparation alone, on a show whose scene is ready.
+void Prepare(benchmark::State& state, Settings settings) {
+    Settings working = settings;
+    ShowState showState;
+    Random random(1);
+    QuietServices services;
+    ShowContext context{working, showState, random, services};
+    showState.SceneWidth = FrameWidth;
+    showState.SceneHeight = FrameHeight;
+    Surface window = CreateCompatibleDC(Surface{});
+    Bitmap windowBitmap = CreateCompatibleBitmap(window, 16, 16);
+    SelectObject(window, windowBitmap);
+    PictureBox picName(1, 1);
+    for (auto _ : state) {
+        PrepareSprites(context, picName, window);
+        ReleaseSprites(context);
+        benchmark::ClobberMemory();
+    }
+}
+
+void PrepareRandomColourMessage(benchmark::State& state) {
+    Prepare(state, MessageSettings());
+}
+
+void PrepareTransparentPicture(benchmark::State& state) {
+    Prepare(state, PictureSettings(640, 480));
+}
+
+// The same five strips drawn straight into QImages: every size from 48 down
+// to 1, shadow then text, in the five colours.
+void PainterMessageBaseline(benchmark::State& state) {
+    const Settings settings = MessageSettings();
+    const QString text = QString::fromStdString(settings.UserText);
+    const QRgb colours[5] = {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(192, 0, 192),
+                             qRgb(255, 255, 0)};
+    QFont font(QString::fromStdString(settings.UserFntNm));
+    font.setBold(true);
+    font.setItalic(true);
+    font.setPixelSize(64);
+    const QFontMetrics top(font);
+    int height = 0;
+    for (int size = 48; size >= 1; --size) {
+        height += (size * 4 + 1) / 3 + size / 4 + 2;
+    }
+    for (auto _ : state) {
+        for (const QRgb colour : colours) {
+            QImage strip(top.horizontalAdvance(text) + 4, height, QImage::Format_RGB32);
+            strip.fill(Qt::black);
+            QPainter painter(&strip);
+            int y = 0;
+            for (int size = 48; size >= 1; --size) {
+                font.setPixelSize((size * 4 + 1) / 3);
+                painter.setFont(font);
+                const QFontMetrics metrics(font);
+                painter.setPen(QColor(192, 192, 192));
+                painter.drawText(1, y + 1 + metrics.ascent(), text);
+                painter.setPen(QColor(colour));
+                painter.drawText(0, y + metrics.ascent(), text);
+                y += metrics.height();
+            }
+            painter.end();
+            benchmark::DoNotOptimize(strip.constBits());
+        }
+    }
+}
+
+// The picture scaled by Qt to the 48 level sizes.
+void SmoothScalingBaseline(benchmark::State& state) {
+    const QImage picture(Scratch().filePath(QString::fromStdString(WritePicture(640, 480))));
+    for (auto _ : state) {
+        for (int level = 48; level >= 1; --level) {
+            QImage scaled = picture.scaled(640 * level / 48, 480 * level / 48, Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
+            benchmark::DoNotOptimize(scaled.constBits());
+        }
+    }
+}
+
+BENCHMARK(Memcpy);
+BENCHMARK(ComposeRandomColourMessages);
+BENCHMARK(ComposeTransparentPicture);
+BENCHMARK(ComposeStockMessages);
+BENCHMARK(ComposeStockTransparentPicture);
+BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond);
+BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration (the median when repeated) so the
+// ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+        bool median = false;
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            Times& entry = times[run.run_name.function_name];
+            if (median || (run.run_type == Run::RT_Iteration && !entry.median)) {
+                entry = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            }
+        }
+    }
+    std::map<std::string, Times> times;
+};
+
+// CPU time is the fairer measure on a shared machine; wall-clock time is shown
+// beside it. Times are per iteration in each benchmark's own unit, so they are
+// brought to nanoseconds first.
+void PrintRatio(const RatioReporter& reporter, const char* name, double nameUnit, const char* baseline,
+                double baselineUnit, double goal) {
+    const auto measured = reporter.times.find(name);
+    const auto base = reporter.times.find(baseline);
+    if (measured == reporter.times.end() || base == reporter.times.end() || base->second.cpu <= 0 ||
+        base->second.real <= 0) {
+        return;
+    }
+    const double cpu = measured->second.cpu * nameUnit / (base->second.cpu * baselineUnit);
+    const double real = measured->second.real * nameUnit / (base->second.real * baselineUnit);
+    std::printf("%-32s / %-22s  cpu %5.2f  (wall %5.2f)   goal < %.1f  %s\n", name, baseline, cpu, real, goal,
+                cpu < goal ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (same run):\n");
+    constexpr double ns = 1.0;
+    constexpr double ms = 1e6;
+    PrintRatio(reporter, "ComposeRandomColourMessages", ns, "Memcpy", ns, 1.0);
+    PrintRatio(reporter, "ComposeTransparentPicture", ns, "Memcpy", ns, 1.0);
+    PrintRatio(reporter, "ComposeStockMessages", ns, "Memcpy", ns, 1.0);
+    PrintRatio(reporter, "ComposeStockTransparentPicture", ns, "Memcpy", ns, 1.0);
+    PrintRatio(reporter, "PrepareRandomColourMessage", ms, "PainterMessageBaseline", ms, 1.5);
+    PrintRatio(reporter, "PrepareTransparentPicture", ms, "SmoothScalingBaseline", ms, 1.5);
+    benchmark::Shutdown();
+    return 0;
+}

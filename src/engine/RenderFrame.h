@@ -1,0 +1,47 @@
+// The frame renderer: advances the scene by one frame in the stock or the
+// enhanced motion model, composes it in the back buffer from the prepared
+// sprites, and copies it to the window.
+#pragma once
+
+#include "engine/ShowContext.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace nimbolo {
+
+class Surface;
+
+// Where finished frames go: the drawing area of a saver window.
+class FrameTarget {
+public:
+    virtual ~FrameTarget() = default;
+    // The surface of the drawing area; each frame is copied to its (0, 0).
+    virtual Surface& WindowSurface() = 0;
+    // Makes what was copied into WindowSurface visible (for example, puts the
+    // shared-memory image to the X window).
+    virtual void Present() = 0;
+    // Copies the width x height frame at (0, 0) of `frame` to (0, 0) of the
+    // drawing area. By default a copy into WindowSurface() followed by
+    // Present(); a window that can show the frame's own pixels (a back buffer
+    // in memory shared with the X server) overrides it to copy only once.
+    virtual void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height);
+};
+
+// Moves, recycles and draws the stars and pictures of one frame into the
+// BackBuffer, without copying it anywhere. Needs InitScene and PrepareSprites
+// to have run; every failing step is skipped.
+void ComposeFrame(ShowContext& show);
+
+// ComposeFrame, then the copy of the whole BackBuffer to the target.
+void RenderFrame(ShowContext& show, FrameTarget& target);
+
+// The highest size level prepared for this show: 48 for an image, UserFntSz
+// for the message, halved in preview mode, always within 1 to 48.
+std::int16_t TopSizeLevel(const ShowContext& show);
+
+// The size level of a picture at the given depth, before the clamp to the top
+// level: round(depth * SizeLevels / 15); empty when it does not fit 16 bits.
+std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLevels);
+
+} // namespace nimbolo

@@ -1,0 +1,68 @@
+// Creation of the scene, and SpawnPic and SpawnStar over the placement rule.
+#include "engine/Scene.h"
+
+#include "engine/CheckedMath.h"
+#include "engine/Placement.h"
+#include "engine/ShowState.h"
+#include "settings/Settings.h"
+#include "startup/CommonRoutines.h"
+
+namespace nimbolo {
+namespace {
+
+template <typename Entry> void Place(ShowContext& show, Entry& entry) {
+    const ShowState& state = show.state;
+    std::int16_t retries = 0;
+    PlaceCoordinate(entry.X, state.SceneWidth, state.CentreX, retries,
+                    [&] { return RandomPick(show.random, show.services, state.SceneWidth, state.CentreX); });
+    PlaceCoordinate(entry.Y, state.SceneHeight, state.CentreY, retries,
+                    [&] { return RandomPick(show.random, show.services, state.SceneHeight, state.CentreY); });
+    entry.Depth = 0.0F;
+    SetSpeedFactors(entry, state.CentreX, state.CentreY);
+}
+
+template <typename Entry> Entry& EntryAt(std::vector<Entry>& list, std::int16_t index) {
+    if (index < 1 || static_cast<std::size_t>(index) > list.size()) {
+        Raise(9);
+    }
+    return list[static_cast<std::size_t>(index - 1)];
+}
+
+} // namespace
+
+void InitScene(ShowContext& show) {
+    const Settings& settings = show.settings;
+    ShowState& state = show.state;
+    // A count below 1 (a hand-edited file) gives an empty list.
+    if (state.PicsEnabled != 0) {
+        state.Pics.assign(settings.NumPics > 0 ? static_cast<std::size_t>(settings.NumPics) : 0U,
+                          PicRecord{});
+        for (std::int32_t i = 1; i <= settings.NumPics; ++i) {
+            SpawnPic(show, static_cast<std::int16_t>(i));
+        }
+    }
+    if (settings.StarEnabl != 0) {
+        state.Stars.assign(settings.NumStars > 0 ? static_cast<std::size_t>(settings.NumStars) : 0U,
+                           StarRecord{});
+        for (std::int32_t i = 1; i <= settings.NumStars; ++i) {
+            SpawnStar(show, static_cast<std::int16_t>(i));
+        }
+    }
+}
+
+void SpawnPic(ShowContext& show, std::int16_t index) {
+    ShowState& state = show.state;
+    PicRecord& pic = EntryAt(state.Pics, index);
+    Place(show, pic);
+    if (show.settings.RandColor != 0) {
+        SkipOnFailure(
+            [&] { pic.ColourIndex = RandomPick(show.random, show.services, 5, state.LastColourIndex); });
+        state.LastColourIndex = pic.ColourIndex;
+    }
+}
+
+void SpawnStar(ShowContext& show, std::int16_t index) {
+    Place(show, EntryAt(show.state.Stars, index));
+}
+
+} // namespace nimbolo

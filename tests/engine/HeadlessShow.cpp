@@ -1,0 +1,69 @@
+// The headless stand-in for the saver windows.
+#include "HeadlessShow.h"
+
+#include "engine/Scene.h"
+#include "engine/ShowLoop.h"
+#include "engine/ShowState.h"
+#include "engine/Sprites.h"
+#include "platform/WindowSystem.h"
+#include "platform/raster/QtBridge.h"
+
+namespace nimbolo::test {
+namespace {
+
+// The preview's host window exists for as long as the show runs.
+class EverPresentHost final : public WindowSystem {
+public:
+    std::optional<WindowId> FindWindowByTitle(std::string_view) override { return std::nullopt; }
+    bool ActivateWindow(WindowId) override { return true; }
+    bool IsWindow(WindowId) override { return true; }
+};
+
+} // namespace
+
+HeadlessShow::HeadlessShow(int width, int height, FrameSink sink)
+    : width_(width), height_(height), sink_(std::move(sink)), window_(CreateCompatibleDC(Surface{})),
+      windowBitmap_(CreateCompatibleBitmap(window_, width, height)) {
+    SelectObject(window_, windowBitmap_);
+    picName_.SetBackColor(0);
+    picName_.SetForeColor(0);
+}
+
+void HeadlessShow::Run(ShowContext& show) {
+    StartShow(show, *this);
+}
+
+void HeadlessShow::Load(ShowContext& show) {
+    ShowState& state = show.state;
+    state.SceneWidth = width_;
+    state.SceneHeight = height_;
+    state.CentreX = width_ / 2;
+    state.CentreY = height_ / 2;
+    InitScene(show);
+    PrepareSprites(show, picName_, window_);
+    state.StopRequested = false;
+    show_ = &show;
+}
+
+void HeadlessShow::RunShowWindow(ShowContext& show) {
+    Load(show);
+    RunShowLoop(show, *this);
+    ReleaseSprites(show);
+}
+
+void HeadlessShow::RunPreviewWindow(ShowContext& show) {
+    Load(show);
+    EverPresentHost host;
+    RunPreviewLoop(show, *this, host);
+    ReleaseSprites(show);
+}
+
+void HeadlessShow::Present() {
+    ++frames_;
+    if (!sink_(frames_, ImageView(window_.Pixels()))) {
+        // Stops before the idle rounds, as a key pressed during them would.
+        show_->state.StopRequested = true;
+    }
+}
+
+} // namespace nimbolo::test

@@ -1,0 +1,511 @@
+// Sprite preparation on real picture boxes and raster surfaces: the size
+// tables of the worked examples, the content of image levels and message
+// strips, the mask, the fallback to the message, the 16-bit copy limit and
+// the release of every surface.
+#include "EngineFixture.h"
+
+#include "engine/Sprites.h"
+#include "platform/picture/PictureBox.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nimbolo::test {
+namespace {
+
+using test::PrintTo;
+
+ColorRef PixelAt(const MemorySurface& memory, int x, int y) {
+    return GetPixel(memory.Surface, x, y);
+}
+
+class SpritesTest : public testing::Test {
+protected:
+    SpritesTest() {
+        show.SetScene(320, 240);
+        window = CreateCompatibleDC(Surface{});
+        windowBitmap = CreateCompatibleBitmap(window, 320, 240);
+        SelectObject(window, windowBitmap);
+        picName.SetBackColor(0);
+        // Sentinels show which entries a preparation writes.
+        for (int level = 1; level <= SizeTable::Levels; ++level) {
+            show.state.SizeTable.Level(level) = SizeEntry{-1, -1, -1, -1};
+        }
+    }
+
+    // Writes `image` as a bitmap file and points the settings at it.
+    void UseImage(const QImage& image, const std::string& name = "picture.bmp") {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(image.save(folder.filePath(QString::fromStdString(name)), "BMP"));
+        show.settings.IsImage = 1;
+        show.settings.ImagePath = folder.path().toStdString() + "/";
+        show.settings.ImageName = name;
+    }
+
+    static QImage Solid(int width, int height, QRgb colour) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    }
+
+    void Prepare() { PrepareSprites(show.context, picName, window); }
+
+    const SizeEntry& Entry(int level) const { return show.state.SizeTable.Level(level); }
+    const MemorySurface& Strip(std::size_t k) const { return show.state.SpriteStrips.at(k); }
+    int StripWidth(std::size_t k) const { return Strip(k).Surface.Pixels().width; }
+    int StripHeight(std::size_t k) const { return Strip(k).Surface.Pixels().height; }
+
+    TestShow show;
+    QTemporaryDir folder;
+    Surface window;
+    Bitmap windowBitmap;
+    PictureBox picName{1, 1};
+};
+
+struct ImageTableCase {
+    const char* name;
+    int width;
+    int height;
+    std::int16_t previewMode;
+    std::vector<std::pair<int, SizeEntry>> entries;
+    int stripWidth;
+    int stripHeight;
+};
+
+class ImageSizeTableTest : public SpritesTest, public testing::WithParamInterface<ImageTableCase> {};
+
+TEST_P(ImageSizeTableTest, StacksTheLevelsAsWorkedOut) {
+    const ImageTableCase& row = GetParam();
+    show.state.PreviewMode = row.previewMode;
+    UseImage(Solid(row.width, row.height, qRgb(10, 200, 30)));
+    Prepare();
+    for (const auto& [level, entry] : row.entries) {
+        EXPECT_EQ(Entry(level), entry) << "level " << level;
+    }
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    EXPECT_EQ(StripWidth(0), row.stripWidth);
+    EXPECT_EQ(StripHeight(0), row.stripHeight);
+    EXPECT_EQ(show.settings.IsImage, 1);
+    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageSizeTableTest,
+                         testing::Values(ImageTableCase{"FullScreen100x75",
+                                                        100,
+                                                        75,
+                                                        0,
+                                                        {{48, {0, 0, 100, 75}},
+                                                         {47, {0, 75, 98, 73}},
+                                                         {46, {0, 148, 96, 72}},
+                                                         {45, {0, 220, 94, 70}},
+                                                         {1, {0, 1836, 2, 2}}},
+                                                        100,
+                                                        1838},
+                                         ImageTableCase{"FullScreen96x48",
+                                                        96,
+                                                        48,
+                                                        0,
+                                                        {{48, {0, 0, 96, 48}},
+                                                         {47, {0, 48, 94, 47}},
+                                                         {46, {0, 95, 92, 46}},
+                                                         {1, {0, 1175, 2, 1}}},
+                                                        96,
+                                                        1176},
+                                         // Entries 25 to 48 keep what they held.
+                                         ImageTableCase{"Preview100x75",
+                                                        100,
+                                                        75,
+                                                        -1,
+                                                        {{24, {0, 0, 50, 37}},
+                                                         {23, {0, 37, 48, 35}},
+                                                         {1, {0, 461, 2, 2}},
+                                                         {25, {-1, -1, -1, -1}},
+                                                         {48, {-1, -1, -1, -1}}},
+                                                        50,
+                                                        463}),
+                         RowName{});
+
+// Every level is the whole picture scaled: a solid picture fills each level's
+// rectangle with its colour, to the last row (the preview's last row lies
+// below the box's first height and stays black).
+TEST_F(SpritesTest, EveryImageLevelIsTheWholePictureScaled) {
+    UseImage(Solid(100, 75, qRgb(10, 200, 30)));
+    Prepare();
+    const ColorRef green = RGB(10, 200, 30);
+    for (int level = 1; level <= 48; ++level) {
+        const SizeEntry& entry = Entry(level);
+        for (int y = entry.Top; y < entry.Top + entry.Height; ++y) {
+            for (int x = 0; x < entry.Width; ++x) {
+                ASSERT_EQ(PixelAt(Strip(0), x, y), green) << "level " << level << " at " << x << "," << y;
+            }
+            if (entry.Width < 100) {
+                ASSERT_EQ(PixelAt(Strip(0), entry.Width, y), 0U) << "level " << level;
+            }
+        }
+    }
+}
+
+// Shrinking ORs the dropped columns into the kept ones: a one-pixel white line
+// on black shows at every level.
+TEST_F(SpritesTest, ThinBrightLinesSurviveShrinking) {
+    QImage image = Solid(96, 48, qRgb(0, 0, 0));
+    for (int y = 0; y < 48; ++y) {
+        image.setPixel(37, y, qRgb(255, 255, 255));
+    }
+    UseImage(image);
+    Prepare();
+    for (int level = 1; level <= 48; ++level) {
+        const SizeEntry& entry = Entry(level);
+        for (int y = entry.Top; y < entry.Top + entry.Height; ++y) {
+            int white = 0;
+            for (int x = 0; x < entry.Width; ++x) {
+                white += PixelAt(Strip(0), x, y) == 0xFFFFFFu ? 1 : 0;
+            }
+            ASSERT_GE(white, 1) << "level " << level << " row " << y;
+        }
+    }
+}
+
+// Pixel (1, 1) is white: every white pixel of every level becomes
+// transparent (white in the mask, black in the strip); the rest is opaque.
+TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
+    QImage image = Solid(40, 30, qRgb(255, 255, 255));
+    for (int y = 10; y < 20; ++y) {
+        for (int x = 10; x < 30; ++x) {
+            image.setPixel(x, y, qRgb(200, 40, 60));
+        }
+    }
+    UseImage(image);
+    show.settings.TransPrnt = -1;
+    Prepare();
+    const MemorySurface& mask = show.state.MaskStrip;
+    ASSERT_FALSE(mask.Surface.IsAbsent());
+    EXPECT_EQ(mask.Surface.Pixels().width, StripWidth(0));
+    EXPECT_EQ(mask.Surface.Pixels().height, StripHeight(0));
+    int transparent = 0;
+    int opaque = 0;
+    for (int y = 0; y < StripHeight(0); ++y) {
+        for (int x = 0; x < StripWidth(0); ++x) {
+            const ColorRef maskPixel = PixelAt(mask, x, y);
+            const ColorRef stripPixel = PixelAt(Strip(0), x, y);
+            if (maskPixel == 0xFFFFFFu) {
+                ASSERT_EQ(stripPixel, 0U) << x << "," << y;
+                ++transparent;
+            } else {
+                ASSERT_EQ(maskPixel, 0U);
+                ASSERT_NE(stripPixel, 0xFFFFFFu) << x << "," << y;
+                opaque += stripPixel != 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(transparent, 0);
+    EXPECT_GT(opaque, 0);
+}
+
+TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
+    QImage image = Solid(40, 30, qRgb(0, 0, 255));
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    UseImage(image);
+    show.settings.TransPrnt = -1;
+    Prepare();
+    // (0, 0) is red and stays; the blue body is the key colour.
+    EXPECT_EQ(PixelAt(Strip(0), 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(show.state.MaskStrip, 0, 0), 0U);
+    EXPECT_EQ(PixelAt(Strip(0), 5, 5), 0U);
+    EXPECT_EQ(PixelAt(show.state.MaskStrip, 5, 5), 0xFFFFFFu);
+}
+
+// ------------------------------------------------------------------ messages
+
+class MessageSpritesTest : public SpritesTest {
+protected:
+    MessageSpritesTest() {
+        show.settings.UserText = "ZEB";
+        show.settings.UserFntNm = "Liberation Sans";
+        show.settings.UserFntBd = "False";
+        show.settings.UserFntIt = "False";
+    }
+
+    // The text measured on a box of its own at `points`.
+    static std::pair<int, int> Measured(const Settings& settings, int points) {
+        PictureBox box(1, 1);
+        box.SetFontName(settings.UserFntNm);
+        box.SetFontBold(false);
+        box.SetFontItalic(false);
+        box.SetFontSize(points);
+        return {static_cast<int>(box.TextWidth(settings.UserText)),
+                static_cast<int>(box.TextHeight(settings.UserText))};
+    }
+};
+
+TEST_F(MessageSpritesTest, StacksEverySizeFromTheFontSizeDownToOne) {
+    show.settings.UserFntSz = 24;
+    Prepare();
+    int top = 0;
+    for (int size = 24; size >= 1; --size) {
+        const auto [width, height] = Measured(show.settings, size);
+        EXPECT_EQ(Entry(size), (SizeEntry{0, top, width, height})) << "size " << size;
+        top += height;
+    }
+    EXPECT_EQ(Entry(25), (SizeEntry{-1, -1, -1, -1}));
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    EXPECT_EQ(StripWidth(0), Measured(show.settings, 24).first);
+    EXPECT_EQ(StripHeight(0), top);
+    EXPECT_EQ(picName.Width(), 1);
+    EXPECT_EQ(picName.Height(), 1);
+    EXPECT_EQ(show.state.BackBuffer.Surface.Pixels().width, 320);
+    EXPECT_EQ(show.state.BackBuffer.Surface.Pixels().height, 240);
+}
+
+// Sizes above 48 are printed into the strip but have no table entry.
+TEST_F(MessageSpritesTest, SizesAbove48ArePrintedWithoutAnEntry) {
+    show.settings.UserFntSz = 52;
+    Prepare();
+    int top = 0;
+    for (int size = 52; size > 48; --size) {
+        top += Measured(show.settings, size).second;
+    }
+    EXPECT_EQ(Entry(48).Top, top);
+    EXPECT_EQ(StripWidth(0), Measured(show.settings, 52).first);
+    bool inked = false;
+    for (int y = 0; y < top && !inked; ++y) {
+        for (int x = 0; x < StripWidth(0) && !inked; ++x) {
+            inked = PixelAt(Strip(0), x, y) != 0;
+        }
+    }
+    EXPECT_TRUE(inked);
+}
+
+TEST_F(MessageSpritesTest, PreviewPreparesHalfTheSizes) {
+    show.settings.UserFntSz = 24;
+    show.state.PreviewMode = -1;
+    Prepare();
+    EXPECT_EQ(Entry(12).Top, 0);
+    EXPECT_EQ(Entry(12).Width, Measured(show.settings, 12).first);
+    EXPECT_EQ(Entry(1).Height, Measured(show.settings, 1).second);
+    EXPECT_EQ(Entry(13), (SizeEntry{-1, -1, -1, -1}));
+    EXPECT_EQ(Entry(48), (SizeEntry{-1, -1, -1, -1}));
+}
+
+// Text is anti-aliased over black, so each pixel is the strip's colour scaled
+// down: no channel above the colour's, none where the colour has none.
+void ExpectOnlyShadesOf(const MemorySurface& strip, ColorRef colour) {
+    const PixelBuffer& pixels = strip.Surface.Pixels();
+    int full = 0;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            const ColorRef pixel = GetPixel(strip.Surface, x, y);
+            for (int shift : {0, 8, 16}) {
+                ASSERT_LE((pixel >> shift) & 0xFFu, (colour >> shift) & 0xFFu) << std::hex << pixel;
+            }
+            full += pixel == colour ? 1 : 0;
+        }
+    }
+    EXPECT_GT(full, 20) << std::hex << colour;
+}
+
+TEST_F(MessageSpritesTest, RandomColoursMakeFiveStripsInTheirColours) {
+    show.settings.RandColor = -1;
+    show.settings.UserFntSz = 18;
+    Prepare();
+    ASSERT_EQ(show.state.SpriteStrips.size(), 5U);
+    // Window events run after each finished strip.
+    EXPECT_EQ(show.services.ProcessPendingEventsCalls(), 5);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(StripWidth(k), StripWidth(0));
+        EXPECT_EQ(StripHeight(k), StripHeight(0));
+        ExpectOnlyShadesOf(Strip(k), StripColours[k]);
+    }
+}
+
+TEST_F(MessageSpritesTest, WithoutRandomColoursOneStripInTheUserColour) {
+    show.settings.UserColor = "65280"; // green
+    show.settings.UserFntSz = 18;
+    Prepare();
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ExpectOnlyShadesOf(Strip(0), 0x00FF00);
+}
+
+// The grey copy lies one pixel right of and below the text; the strip is not
+// widened for it.
+TEST_F(MessageSpritesTest, ShadowSitsOnePixelRightAndBelow) {
+    show.settings.UserColor = "255"; // red
+    show.settings.UserFntSz = 24;
+    show.settings.ShadEnabl = -1;
+    Prepare();
+    const SizeEntry& entry = Entry(24);
+    EXPECT_EQ(StripWidth(0), entry.Width);
+    int greyBelowRight = 0;
+    for (int y = entry.Top; y < entry.Top + entry.Height - 1; ++y) {
+        for (int x = 0; x < entry.Width - 1; ++x) {
+            if (PixelAt(Strip(0), x, y) == 0x0000FFu && PixelAt(Strip(0), x + 1, y + 1) == 0xC0C0C0u) {
+                ++greyBelowRight;
+            }
+        }
+    }
+    EXPECT_GT(greyBelowRight, 5);
+}
+
+TEST_F(MessageSpritesTest, MissingImageFallsBackToTheMessageForGood) {
+    show.settings.IsImage = 1;
+    show.settings.ImagePath = "/nonexistent/";
+    show.settings.ImageName = "gone.bmp";
+    show.settings.RandColor = -1;
+    show.settings.UserFntSz = 12;
+    Prepare();
+    EXPECT_EQ(show.settings.IsImage, 0);
+    EXPECT_EQ(show.state.SpriteStrips.size(), 5U);
+    EXPECT_EQ(Entry(12).Top, 0);
+    ReleaseSprites(show.context);
+    EXPECT_TRUE(show.state.SpriteStrips.empty());
+    EXPECT_TRUE(show.state.BackBuffer.Surface.IsAbsent());
+}
+
+TEST_F(MessageSpritesTest, EmptyImageNameFallsBackToTheMessage) {
+    show.settings.IsImage = 1;
+    show.settings.ImagePath = folder.path().toStdString() + "/";
+    show.settings.ImageName = "";
+    Prepare();
+    EXPECT_EQ(show.settings.IsImage, 0);
+}
+
+// A transparent message has no mask, also after an earlier image show of the
+// same process made one.
+TEST_F(MessageSpritesTest, TransparentMessageHasNoMask) {
+    UseImage(Solid(20, 20, qRgb(255, 255, 255)));
+    show.settings.TransPrnt = -1;
+    Prepare();
+    ASSERT_FALSE(show.state.MaskStrip.Surface.IsAbsent());
+    ReleaseSprites(show.context);
+    show.settings.IsImage = 0;
+    show.settings.UserFntSz = 12;
+    Prepare();
+    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    EXPECT_EQ(show.state.SpriteStrips.size(), 1U);
+}
+
+TEST_F(MessageSpritesTest, ReleaseFreesEverySurface) {
+    show.settings.RandColor = -1;
+    show.settings.UserFntSz = 12;
+    Prepare();
+    ReleaseSprites(show.context);
+    EXPECT_TRUE(show.state.SpriteStrips.empty());
+    EXPECT_TRUE(show.state.BackBuffer.Surface.IsAbsent());
+    EXPECT_TRUE(show.state.BackBuffer.Bitmap.IsAbsent());
+    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    // The size table keeps its entries for the next show.
+    EXPECT_EQ(Entry(12).Top, 0);
+    EXPECT_GT(Entry(12).Width, 0);
+}
+
+// Copies carry their width and height as 16-bit values: a strip beyond 32,767
+// pixels is not filled, and is left without pixels so that it draws nothing.
+TEST_F(SpritesTest, AStripTallerThan32767PixelsIsLeftEmpty) {
+    UseImage(Solid(4, 1400, qRgb(255, 255, 255)));
+    show.settings.TransPrnt = -1;
+    Prepare();
+    EXPECT_GT(Entry(1).Top, 32767);
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    EXPECT_TRUE(Strip(0).Surface.IsAbsent());
+    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+}
+
+TEST_F(MessageSpritesTest, AStripWiderThan32767PixelsIsLeftEmpty) {
+    show.settings.UserText = std::string(3000, 'W');
+    show.settings.UserFntSz = 12;
+    Prepare();
+    EXPECT_GT(Entry(12).Width, 32767);
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    EXPECT_TRUE(Strip(0).Surface.IsAbsent());
+}
+
+TEST_F(SpritesTest, AFileThatIsNoPictureGivesBlackLevels) {
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath("broken.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    show.settings.IsImage = 1;
+    show.settings.ImagePath = folder.path().toStdString() + "/";
+    show.settings.ImageName = "broken.bmp";
+    picName.SetSize(8, 6);
+    Prepare();
+    EXPECT_EQ(show.settings.IsImage, 1);
+    EXPECT_EQ(Entry(48), (SizeEntry{0, 0, 8, 6}));
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    for (int y = 0; y < StripHeight(0); ++y) {
+        for (int x = 0; x < StripWidth(0); ++x) {
+            ASSERT_EQ(PixelAt(Strip(0), x, y), 0U);
+        }
+    }
+}
+
+TEST_F(MessageSpritesTest, UnusableFontSizesPrepareNothingAndEnd) {
+    show.settings.UserFntSz = 1;
+    show.state.PreviewMode = -1; // 1 \ 2 = 0
+    Prepare();
+    EXPECT_EQ(Entry(1), (SizeEntry{-1, -1, -1, -1}));
+    show.settings.UserFntSz = -5;
+    show.state.PreviewMode = 0;
+    Prepare();
+    EXPECT_EQ(Entry(1), (SizeEntry{-1, -1, -1, -1}));
+}
+
+struct MaskCase {
+    const char* name;
+    ColorRef key;
+    std::vector<ColorRef> strip;
+    std::vector<ColorRef> expectedMask;
+    std::vector<ColorRef> expectedStrip;
+};
+
+class MakeMaskTest : public testing::TestWithParam<MaskCase> {};
+
+// A 4 x 1 strip, key colour per row of the table.
+TEST_P(MakeMaskTest, SplitsTheStripIntoMaskAndPicture) {
+    const MaskCase& row = GetParam();
+    Surface model;
+    MemorySurface strip{
+        CreateCompatibleDC(model), CreateCompatibleBitmap(CreateCompatibleDC(model), 4, 1), {}};
+    strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
+    MemorySurface mask{
+        CreateCompatibleDC(model), CreateCompatibleBitmap(CreateCompatibleDC(model), 4, 1), {}};
+    mask.PreviousBitmap = SelectObject(mask.Surface, mask.Bitmap);
+    for (int x = 0; x < 4; ++x) {
+        SetPixelV(strip.Surface, x, 0, row.strip[static_cast<std::size_t>(x)]);
+    }
+    const ColorRef background = SetBkColor(strip.Surface, 0x123456);
+    MakeMask(mask.Surface, 4, 1, strip.Surface, row.key);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(GetPixel(mask.Surface, x, 0), row.expectedMask[static_cast<std::size_t>(x)]) << x;
+        EXPECT_EQ(GetPixel(strip.Surface, x, 0), row.expectedStrip[static_cast<std::size_t>(x)]) << x;
+    }
+    EXPECT_EQ(strip.Surface.BkColor(), 0x123456U) << background;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MakeMaskTest,
+                         testing::Values(MaskCase{"WhiteKey",
+                                                  0xFFFFFF,
+                                                  {0xFFFFFF, 0x0000FF, 0xFFFFFF, 0x000000},
+                                                  {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000},
+                                                  {0x000000, 0x0000FF, 0x000000, 0x000000}},
+                                         MaskCase{"BlueKey",
+                                                  0xFF0000,
+                                                  {0xFF0000, 0xFF0001, 0x00FF00, 0xFF0000},
+                                                  {0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF},
+                                                  {0x000000, 0xFF0001, 0x00FF00, 0x000000}},
+                                         MaskCase{"KeyNowhere",
+                                                  0x010101,
+                                                  {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF},
+                                                  {0, 0, 0, 0},
+                                                  {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF}}),
+                         RowName{});
+
+} // namespace
+} // namespace nimbolo::test
