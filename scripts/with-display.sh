@@ -10,7 +10,9 @@ fi
 
 geometry="${NIMBOLO_XVFB_SCREEN:-1920x1080x24}"
 # Xvfb picks a free display number itself and writes it to the given descriptor.
-exec 3< <(Xvfb -displayfd 1 -screen 0 "$geometry" -nolisten tcp +extension MIT-SHM 2>/dev/null & echo "pid $!")
+# -noreset: the server must not reset when its last client leaves (tests open
+# and close connections one after another; a reset refuses new ones meanwhile).
+exec 3< <(Xvfb -displayfd 1 -screen 0 "$geometry" -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null & echo "pid $!")
 read -r _ xvfb_pid <&3
 read -r display_number <&3 || true
 if [ -z "${display_number:-}" ]; then

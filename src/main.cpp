@@ -1,5 +1,8 @@
 // The nimbolo executable: checks for a display, builds the real platform
 // services and hands control to Main.
+#include "dialogs/DocumentOpener.h"
+#include "dialogs/SetupDialog.h"
+#include "dialogs/StandardChoosers.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,19 +35,32 @@ MainContext* runningContext = nullptr;
 // One show, full screen or (with PreviewMode set) in PreviewParent, through
 // the engine's StartShow and the X11 saver windows; returns when it is over.
 void RunSaverShow(MainContext& context) {
-    // The full-screen window keeps its mouse-move window from show to show.
-    static ShowWindowMemory memory;
     LinuxScreenSaverSystem system;
-    X11SaverWindows windows(system, PointerDisplayCount::Process(), memory);
+    X11SaverWindows windows(system, PointerDisplayCount::Process(), ProcessShowWindowMemory());
     ShowContext show{context.settings, context.state, ProcessRandom(), context.services};
     nimbolo::StartShow(show, windows);
+}
+
+// The setup dialog, modal; its "P&review" runs the show as /S does and its
+// Cancel ends the program on the spot, without saving.
+void RunSetupDialog(MainContext& context, StartupModes& modes) {
+    XdgDocumentOpener opener;
+    StandardChoosers choosers;
+    frmSetup dialog(SetupDialogContext{context.settings, context.state, context.services,
+                                       context.SettingsFileFor(context.state.AppPath), [&modes] { modes.StartShow(); },
+                                       [] {
+                                           std::fflush(nullptr);
+                                           std::_Exit(0);
+                                       },
+                                       opener, choosers});
+    dialog.exec();
 }
 
 // The modes that this build provides.
 class ApplicationModes final : public StartupModes {
 public:
     void StartShow() override { RunSaverShow(*runningContext); }
-    void ShowSetupDialog() override { Unavailable("the setup dialog"); }
+    void ShowSetupDialog() override { RunSetupDialog(*runningContext, *this); }
 
 private:
     static void Unavailable(const char* what) {
@@ -54,14 +71,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string displayProblem = DisplayUnavailableReason();
-    if (!displayProblem.empty()) {
-        std::fprintf(stderr, "nimbolo: %s; Nimbolo needs an X display to run.\n", displayProblem.c_str());
-        return 1;
-    }
     auto display = X11Display::Open();
     if (!display) {
-        std::fprintf(stderr, "nimbolo: cannot open the X display; Nimbolo needs an X display to run.\n");
+        std::fprintf(stderr, "nimbolo: %s; Nimbolo needs an X display to run.\n", DisplayUnavailableReason().c_str());
         return 1;
     }
     // Qt must draw on X11 whatever the session prefers: windows are found,

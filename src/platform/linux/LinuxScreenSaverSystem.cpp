@@ -7,8 +7,8 @@
 
 namespace nimbolo {
 
-std::int32_t LinuxScreenSaverSystem::RegOpenKeyExA(RegistryKey, std::string_view, std::uint32_t, std::uint32_t,
-                                                   RegistryKey&) {
+std::int32_t LinuxScreenSaverSystem::RegOpenKeyExA(RegistryKey, std::string_view, std::uint32_t,
+                                                   std::uint32_t, RegistryKey&) {
     return Registry::ERROR_FILE_NOT_FOUND;
 }
 
@@ -17,7 +17,9 @@ std::int32_t LinuxScreenSaverSystem::RegQueryValueExA(RegistryKey, std::string_v
     return Registry::ERROR_INVALID_HANDLE;
 }
 
-std::int32_t LinuxScreenSaverSystem::RegCloseKey(RegistryKey) { return Registry::ERROR_INVALID_HANDLE; }
+std::int32_t LinuxScreenSaverSystem::RegCloseKey(RegistryKey) {
+    return Registry::ERROR_INVALID_HANDLE;
+}
 
 bool LinuxScreenSaverSystem::GetVersionExA(OSVERSIONINFO& info) {
     if (info.dwOSVersionInfoSize != sizeof(OSVERSIONINFO)) {
@@ -38,6 +40,8 @@ bool LinuxScreenSaverSystem::SystemParametersInfoA(std::uint32_t, std::uint32_t,
     return false;
 }
 
-bool LinuxScreenSaverSystem::VerifyScreenSavePwd(WindowId) { return true; }
+bool LinuxScreenSaverSystem::VerifyScreenSavePwd(WindowId) {
+    return true;
+}
 
 } // namespace nimbolo

@@ -3,6 +3,7 @@
 
 #include "platform/x11/X11Display.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -11,7 +12,9 @@
 namespace nimbolo {
 namespace {
 
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 } // namespace
 
@@ -19,13 +22,23 @@ X11EventPump::X11EventPump(X11Display& display) : display_(display) {
     XSetErrorHandler(IgnoreError);
     notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_.Handle()), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Drain(); });
+    // Any Xlib call that flushes may read events into the queue; before the
+    // event loop sleeps, nothing may be left waiting there.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                         [this] { DeliverQueuedLater(); });
+    }
 }
 
 X11EventPump::~X11EventPump() = default;
 
-void X11EventPump::Register(unsigned long window, Handler handler) { handlers_[window] = std::move(handler); }
+void X11EventPump::Register(unsigned long window, Handler handler) {
+    handlers_[window] = std::move(handler);
+}
 
-void X11EventPump::Unregister(unsigned long window) { handlers_.erase(window); }
+void X11EventPump::Unregister(unsigned long window) {
+    handlers_.erase(window);
+}
 
 void X11EventPump::Drain() {
     Display* display = display_.Handle();

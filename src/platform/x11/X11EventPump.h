@@ -34,9 +34,10 @@ public:
 
     // Dispatches every event that has arrived on the connection.
     void Drain();
-    // Requests that wait for the server's answer read the events that come
-    // before it into Xlib's queue, where the socket notifier cannot see them;
-    // this has those dispatched at the next processing of pending events.
+    // Requests that wait for the server's answer, and flushes, read the
+    // events that have come into Xlib's queue, where the socket notifier
+    // cannot see them; this has those dispatched at the next processing of
+    // pending events. The pump also does it before the event loop sleeps.
     void DeliverQueuedLater();
 
 private:

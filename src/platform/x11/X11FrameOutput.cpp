@@ -31,7 +31,8 @@ struct Channel {
         : mask(m), shift(m != 0 ? std::countr_zero(m) : 0), bits(std::popcount(m)) {}
 
     unsigned long From8(std::uint32_t value) const {
-        const unsigned long scaled = bits <= 8 ? (value >> (8 - bits)) : (static_cast<unsigned long>(value) << (bits - 8));
+        const unsigned long scaled =
+            bits <= 8 ? (value >> (8 - bits)) : (static_cast<unsigned long>(value) << (bits - 8));
         return (scaled << shift) & mask;
     }
 };
@@ -77,7 +78,8 @@ struct X11FrameOutput::Segments {
     std::map<const std::byte*, std::unique_ptr<Segment>> byData;
 };
 
-X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, bool useSharedMemory)
+X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window,
+                               bool useSharedMemory)
     : display_(std::move(display)), window_(window), segments_(std::make_shared<Segments>(display_)),
       format_(std::make_unique<Format>()) {
     Display* x = display_->Handle();
@@ -118,7 +120,9 @@ X11FrameOutput::~X11FrameOutput() {
     }
 }
 
-bool X11FrameOutput::SharedMemoryAvailable() const { return format_->shared; }
+bool X11FrameOutput::SharedMemoryAvailable() const {
+    return format_->shared;
+}
 
 Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
     const Format& format = *format_;
@@ -129,8 +133,9 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
     Display* x = display_->Handle();
     auto owned = std::make_unique<Segments::Segment>();
     Segments::Segment& segment = *owned;
-    segment.image = XShmCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, nullptr,
-                                    &segment.info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    segment.image =
+        XShmCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, nullptr,
+                        &segment.info, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (segment.image == nullptr) {
         return {};
     }
@@ -142,7 +147,8 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
         destroyImage();
         return {};
     }
-    const std::size_t bytes = static_cast<std::size_t>(segment.image->bytes_per_line) * static_cast<std::size_t>(height);
+    const std::size_t bytes =
+        static_cast<std::size_t>(segment.image->bytes_per_line) * static_cast<std::size_t>(height);
     segment.info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.info.shmid < 0) {
         destroyImage();
@@ -197,9 +203,9 @@ bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
     }
 
     if (format.direct) {
-        XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
-                                     reinterpret_cast<char*>(pixels.data), w, h, 32,
-                                     static_cast<int>(pixels.pitch));
+        XImage* image =
+            XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
+                         reinterpret_cast<char*>(pixels.data), w, h, 32, static_cast<int>(pixels.pitch));
         if (image == nullptr) {
             return false;
         }
@@ -215,8 +221,8 @@ bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
         return false;
     }
     // Another TrueColor layout: each pixel converted into the window's own.
-    XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0, nullptr, w, h,
-                                 32, 0);
+    XImage* image =
+        XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0, nullptr, w, h, 32, 0);
     if (image == nullptr) {
         return false;
     }
