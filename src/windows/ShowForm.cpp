@@ -1,0 +1,206 @@
+// frmShow's event handlers, step by step. Each handler's steps run under the
+// skip-and-continue rule; the load's failures are reported as "Show - Load".
+#include "windows/ShowForm.h"
+
+#include "engine/RenderFrame.h"
+#include "engine/Scene.h"
+#include "engine/ShowLoop.h"
+#include "engine/ShowState.h"
+#include "engine/Sprites.h"
+#include "platform/PointerDisplay.h"
+#include "settings/Settings.h"
+#include "startup/Conversions.h"
+#include "startup/ErrorReporting.h"
+#include "startup/RuntimeError.h"
+
+namespace nimbolo {
+namespace {
+
+constexpr std::string_view PasswordKey = "Control Panel\\Desktop";
+constexpr std::string_view PasswordValue = "ScreenSaveUsePassword";
+
+} // namespace
+
+ShowForm::ShowForm(ShowContext& show, ShowFormWindow& window, ScreenSaverSystem& system,
+                   PointerDisplayCount& pointer, ShowWindowMemory& memory)
+    : show_(show), window_(window), system_(system), pointer_(pointer), memory_(memory) {}
+
+void ShowForm::Load() {
+    const ShowLoadErrorFilter filter(show_.services);
+    const auto step = [&filter](auto&& body) { SkipOnFailure(body, filter); };
+    ShowState& state = show_.state;
+
+    step([&] {
+        state.PasswordEnabled = NearestInt16(LeadingNumber(
+            ReadRegistryString(system_, Registry::HKEY_CURRENT_USER, PasswordKey, PasswordValue)));
+    });
+    step([&] { ReadPlatform(system_, PlatformId_); });
+    step([&] { SetScreenSaverRunning(true); });
+    step([&] { window_.SetMousePointer(MousePointer::Hourglass); });
+    step([&] { show_.services.ProcessPendingEvents(); });
+    step([&] {
+        MoveTwips(0, 0, window_.ScreenWidthPixels() * TwipsPerPixel,
+                  window_.ScreenHeightPixels() * TwipsPerPixel);
+    });
+    // The screen's Width and Height, in twips.
+    step([&] {
+        MoveTwips(0, 0, window_.ScreenWidthPixels() * TwipsPerPixel,
+                  window_.ScreenHeightPixels() * TwipsPerPixel);
+    });
+    step([&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
+    step([&] { show_.services.ProcessPendingEvents(); });
+    step([&] {
+        state.MouseMoveCount = 0;
+        Activated_ = 0;
+    });
+    step([&] { InitScene(show_); });
+    step([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget().WindowSurface()); });
+    step([&] { HidePointer(); });
+}
+
+void ShowForm::MoveTwips(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+    const std::int32_t oldWidth = window_.InnerWidth();
+    const std::int32_t oldHeight = window_.InnerHeight();
+    window_.Move(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel);
+    if (window_.InnerWidth() != oldWidth || window_.InnerHeight() != oldHeight) {
+        Resize();
+    }
+}
+
+void ShowForm::Resize() {
+    ShowState& state = show_.state;
+    SkipOnFailure([&] {
+        state.SceneWidth = NearestInt32(window_.InnerWidth());
+        state.SceneHeight = NearestInt32(window_.InnerHeight());
+    });
+    SkipOnFailure([&] {
+        state.CentreX = state.SceneWidth / 2;
+        state.CentreY = state.SceneHeight / 2;
+    });
+}
+
+void ShowForm::Activate() {
+    if (unloaded_) {
+        return;
+    }
+    SkipOnFailure([&] { window_.Repaint(); });
+    SkipOnFailure([&] { show_.services.SetMousePointer(MousePointer::Default); });
+    if (Activated_ != 0) {
+        return;
+    }
+    Activated_ = -1;
+    SkipOnFailure([&] { show_.services.ProcessPendingEvents(); });
+    // A close during that round (the process being stopped) ends it here.
+    if (unloaded_) {
+        return;
+    }
+    show_.state.StopRequested = false;
+    SkipOnFailure([&] { window_.SetMousePointer(MousePointer::Default); });
+    SkipOnFailure([&] { show_.services.SetMousePointer(MousePointer::Default); });
+    SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget()); });
+}
+
+void ShowForm::KeyDown(int, int) {
+    if (unloaded_) {
+        return;
+    }
+    show_.state.StopRequested = true;
+    Close();
+}
+
+void ShowForm::KeyPress(int) {
+    if (unloaded_) {
+        return;
+    }
+    show_.state.StopRequested = true;
+    Close();
+}
+
+bool ShowForm::InSensitiveArea(float x, float y) const {
+    return x < static_cast<float>(window_.InnerWidth() - 2) &&
+           y < static_cast<float>(window_.InnerHeight() - 2);
+}
+
+void ShowForm::MouseDown(int, int, float x, float y) {
+    if (unloaded_ || !InSensitiveArea(x, y)) {
+        return;
+    }
+    show_.state.StopRequested = true;
+    SkipOnFailure([&] { Close(); });
+}
+
+void ShowForm::MouseMove(int, int, float x, float y) {
+    if (unloaded_) {
+        return;
+    }
+    if (InSensitiveArea(x, y)) {
+        SkipOnFailure([&] { TrackMouseMove(show_.state, memory_, show_.services, x, y); });
+    }
+    if (show_.state.StopRequested) {
+        SkipOnFailure([&] { Close(); });
+    }
+}
+
+bool ShowForm::Close() {
+    if (unloaded_) {
+        return true;
+    }
+    if (!QueryUnload()) {
+        return false;
+    }
+    Unload();
+    return true;
+}
+
+void ShowForm::ForceUnload() {
+    if (!unloaded_) {
+        show_.state.StopRequested = true;
+        Unload();
+    }
+}
+
+bool ShowForm::QueryUnload() {
+    ShowState& state = show_.state;
+    if (PlatformId_ == static_cast<std::int32_t>(VER_PLATFORM_WIN32_NT) ||
+        !(Activated_ != 0 && state.PasswordEnabled != 0)) {
+        return true;
+    }
+    SkipOnFailure([&] { ShowPointer(); });
+    // A prompt that cannot be shown at all lets the close go on.
+    bool verified = true;
+    SkipOnFailure([&] { verified = system_.VerifyScreenSavePwd(window_.Handle()); });
+    if (verified) {
+        return true;
+    }
+    state.StopRequested = false;
+    state.MouseMoveCount = 0;
+    SkipOnFailure([&] { HidePointer(); });
+    return false;
+}
+
+void ShowForm::Unload() {
+    unloaded_ = true;
+    SkipOnFailure([&] { ReleaseSprites(show_); });
+    SkipOnFailure([&] { window_.Hide(); });
+    SkipOnFailure([&] { SetScreenSaverRunning(false); });
+    SkipOnFailure([&] { ShowPointer(); });
+}
+
+void ShowForm::SetScreenSaverRunning(bool running) {
+    if (show_.state.PasswordEnabled != 0 && PlatformId_ != static_cast<std::int32_t>(VER_PLATFORM_WIN32_NT)) {
+        std::int32_t zero = 0;
+        system_.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, running ? 1 : 0, &zero, 0);
+    }
+}
+
+void ShowForm::HidePointer() {
+    while (pointer_.ShowCursor(false) >= -5) {
+    }
+}
+
+void ShowForm::ShowPointer() {
+    while (pointer_.ShowCursor(true) <= 5) {
+    }
+}
+
+} // namespace nimbolo

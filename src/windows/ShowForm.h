@@ -1,0 +1,107 @@
+// frmShow, the full-screen show window: its load, resize and activation, the
+// exit rules for keys, clicks and mouse moves, and the close with its password
+// check. The window system side (an X window, or a test double) is reached
+// through ShowFormWindow.
+#pragma once
+
+#include "engine/ShowContext.h"
+#include "platform/ScreenSaverSystem.h"
+#include "platform/SystemServices.h"
+#include "platform/raster/Colour.h"
+#include "windows/ShowWindowRoutines.h"
+
+#include <cstdint>
+
+namespace nimbolo {
+
+class FrameTarget;
+class PictureBox;
+class PointerDisplayCount;
+class Surface;
+
+// Twips per pixel at 96 dots per inch.
+inline constexpr std::int32_t TwipsPerPixel = 15;
+
+// What frmShow asks of its window.
+class ShowFormWindow {
+public:
+    virtual ~ShowFormWindow() = default;
+
+    // The window's handle, for the password prompt it owns.
+    virtual WindowId Handle() const = 0;
+    // GetSystemMetrics(SM_CXSCREEN), (SM_CYSCREEN): the primary screen in pixels.
+    virtual std::int32_t ScreenWidthPixels() = 0;
+    virtual std::int32_t ScreenHeightPixels() = 0;
+    // Places the window at (left, top) of the primary screen with the given
+    // outer size, in pixels. Sizes below 1 pixel fail with error 5.
+    virtual void Move(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) = 0;
+    // The inside of the window in pixels (ScaleWidth, ScaleHeight).
+    virtual std::int32_t InnerWidth() const = 0;
+    virtual std::int32_t InnerHeight() const = 0;
+    // The window's own mouse pointer (shown only while the display count
+    // allows the pointer at all).
+    virtual void SetMousePointer(MousePointer pointer) = 0;
+    virtual void SetForeColor(ColorRef colour) = 0;
+    // Draws the last frame again.
+    virtual void Repaint() = 0;
+    // Takes the window off the screen and gives back the input it held.
+    virtual void Hide() = 0;
+    // The hidden work surface of sprite preparation.
+    virtual PictureBox& picName() = 0;
+    // Where the show draws: the model of the back buffer, and the frame copy.
+    virtual FrameTarget& DrawingTarget() = 0;
+};
+
+class ShowForm {
+public:
+    ShowForm(ShowContext& show, ShowFormWindow& window, ScreenSaverSystem& system,
+             PointerDisplayCount& pointer, ShowWindowMemory& memory);
+
+    // Load: password option and platform, covering the screen, the scene, the
+    // sprites and the hidden pointer. A failing step is reported through
+    // ShowLoadErrorFilter ("Show - Load") and loading goes on.
+    void Load();
+    // The window's size changed: scene size and centre follow its inside.
+    void Resize();
+    // The window has been shown and holds the focus. The first activation
+    // runs the show loop and returns when it ends.
+    void Activate();
+
+    // The exit rules. Positions are in pixels inside the window.
+    void KeyDown(int keyCode, int shift);
+    void KeyPress(int character);
+    void MouseDown(int button, int shift, float x, float y);
+    void MouseMove(int button, int shift, float x, float y);
+
+    // A close request: QueryUnload, then Unload unless the close was
+    // cancelled. True when the window has unloaded.
+    bool Close();
+    // A close that asks nothing (the process is being stopped): Unload.
+    void ForceUnload();
+
+    bool Unloaded() const { return unloaded_; }
+    bool Activated() const { return Activated_ != 0; }
+    std::int32_t PlatformId() const { return PlatformId_; }
+
+private:
+    // QueryUnload: true when the close may go on.
+    bool QueryUnload();
+    void Unload();
+    void MoveTwips(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+    bool InSensitiveArea(float x, float y) const;
+    void HidePointer();
+    void ShowPointer();
+    void SetScreenSaverRunning(bool running);
+
+    ShowContext& show_;
+    ShowFormWindow& window_;
+    ScreenSaverSystem& system_;
+    PointerDisplayCount& pointer_;
+    ShowWindowMemory& memory_;
+
+    std::int16_t Activated_ = 0;
+    std::int32_t PlatformId_ = 0;
+    bool unloaded_ = false;
+};
+
+} // namespace nimbolo

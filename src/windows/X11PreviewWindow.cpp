@@ -1,0 +1,181 @@
+// The preview's windows over Xlib: the invisible titled form, Picture1 and
+// its moves between the form and the host window, the close message, frames.
+#include "windows/X11PreviewWindow.h"
+
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventPump.h"
+#include "startup/ProgramIdentity.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace nimbolo {
+
+std::optional<WindowId> X11PreviewWindow::HostWindows::FindWindowByTitle(std::string_view title) {
+    auto found = windows_.FindWindowByTitle(title);
+    pump_.DeliverQueuedLater();
+    return found;
+}
+
+bool X11PreviewWindow::HostWindows::ActivateWindow(WindowId window) {
+    const bool activated = windows_.ActivateWindow(window);
+    pump_.DeliverQueuedLater();
+    return activated;
+}
+
+bool X11PreviewWindow::HostWindows::IsWindow(WindowId window) {
+    const bool exists = windows_.IsWindow(window);
+    pump_.DeliverQueuedLater();
+    return exists;
+}
+
+X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11EventPump& pump)
+    : display_(std::move(display)), pump_(pump), windows_(*display_, pump) {
+    Display* x = display_->Handle();
+    const int screen = DefaultScreen(x);
+    const Window root = RootWindow(x, screen);
+
+    // The form: never mapped, but titled so that other processes find it.
+    formWindow_ = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+    const std::string title(PreviewCaption);
+    XStoreName(x, formWindow_, title.c_str());
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    XChangeProperty(x, formWindow_, XInternAtom(x, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(x, formWindow_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+
+    // Picture1: black, borderless, 24-bit TrueColor where the server has it,
+    // so that frames go out unconverted whatever the host's visual.
+    XVisualInfo visual{};
+    Visual* chosen = DefaultVisual(x, screen);
+    int depth = DefaultDepth(x, screen);
+    XSetWindowAttributes attributes{};
+    unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
+    if (XMatchVisualInfo(x, screen, 24, TrueColor, &visual) != 0) {
+        chosen = visual.visual;
+        depth = visual.depth;
+        colormap_ = XCreateColormap(x, root, chosen, AllocNone);
+        attributes.colormap = colormap_;
+        mask |= CWColormap;
+    }
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.event_mask = StructureNotifyMask;
+    picture1_ = XCreateWindow(x, formWindow_, 0, 0, 1, 1, 0, depth, InputOutput, chosen, mask, &attributes);
+    // Picture1 says it takes the close message, as a top-level window would.
+    protocols_ = XInternAtom(x, "WM_PROTOCOLS", False);
+    deleteWindow_ = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    Atom deleteAtom = deleteWindow_;
+    XSetWMProtocols(x, picture1_, &deleteAtom, 1);
+    XMapWindow(x, picture1_);
+    XSync(x, False);
+
+    output_ = std::make_unique<X11FrameOutput>(display_, picture1_);
+    windowSurface_ = CreateWindowSurface([output = output_.get()](int width, int height) {
+        return output->CreateSharedBitmap(width, height);
+    });
+    picName_.SetBackColor(0);
+    pump_.Register(picture1_, [this](const XEvent& event) { OnPicture1Event(event); });
+    pump_.DeliverQueuedLater();
+}
+
+X11PreviewWindow::~X11PreviewWindow() {
+    pump_.Unregister(picture1_);
+    Display* x = display_->Handle();
+    display_->Trapped([&] {
+        if (!picture1Destroyed_) {
+            XDestroyWindow(x, picture1_);
+        }
+        XDestroyWindow(x, formWindow_);
+        if (colormap_ != 0) {
+            XFreeColormap(x, colormap_);
+        }
+    });
+    windowSurface_ = Surface{};
+    output_.reset();
+    pump_.DeliverQueuedLater();
+}
+
+bool X11PreviewWindow::GetClientRect(WindowId window, ClientRect& rect) {
+    if (window == 0) {
+        return false;
+    }
+    XWindowAttributes attributes{};
+    Status status = 0;
+    const bool clean = display_->Trapped(
+        [&] { status = XGetWindowAttributes(display_->Handle(), static_cast<Window>(window), &attributes); });
+    pump_.DeliverQueuedLater();
+    if (!clean || status == 0) {
+        return false;
+    }
+    rect = ClientRect{0, 0, attributes.width, attributes.height};
+    return true;
+}
+
+void X11PreviewWindow::MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width,
+                                    std::int32_t height) {
+    // An X window is at least 1 x 1; an empty scene draws nothing anyway.
+    display_->Trapped([&] {
+        XMoveResizeWindow(display_->Handle(), picture1_, left, top, static_cast<unsigned>(std::max(width, 1)),
+                          static_cast<unsigned>(std::max(height, 1)));
+    });
+    pump_.DeliverQueuedLater();
+}
+
+bool X11PreviewWindow::SetParentOfPicture1(WindowId parent) {
+    if (parent == 0 || picture1Destroyed_) {
+        return false;
+    }
+    const bool clean = display_->Trapped(
+        [&] { XReparentWindow(display_->Handle(), picture1_, static_cast<Window>(parent), 0, 0); });
+    pump_.DeliverQueuedLater();
+    return clean;
+}
+
+void X11PreviewWindow::ReturnPicture1ToForm() {
+    if (picture1Destroyed_) {
+        return;
+    }
+    display_->Trapped([&] { XReparentWindow(display_->Handle(), picture1_, formWindow_, 0, 0); });
+    pump_.DeliverQueuedLater();
+}
+
+void X11PreviewWindow::Present() {
+    output_->Put(windowSurface_.Pixels(), windowSurface_.Pixels().width, windowSurface_.Pixels().height);
+    pump_.DeliverQueuedLater();
+}
+
+void X11PreviewWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
+    if (frameObserver_) {
+        frameObserver_(FrameCopy::Starting);
+    }
+    if (!picture1Destroyed_) {
+        output_->Put(frame.Pixels(), width, height);
+    }
+    if (frameObserver_) {
+        frameObserver_(FrameCopy::Done);
+    }
+    pump_.DeliverQueuedLater();
+}
+
+void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
+    if (event.type == DestroyNotify && event.xdestroywindow.window == picture1_) {
+        // Gone with its host; the loop notices the host at its next test.
+        picture1Destroyed_ = true;
+        return;
+    }
+    if (event.type == ClientMessage && hooked_ && form_ != nullptr &&
+        event.xclient.message_type == protocols_ && event.xclient.format == 32 &&
+        static_cast<unsigned long>(event.xclient.data.l[0]) == deleteWindow_) {
+        form_->MessageEvent(WM_CLOSE);
+    }
+}
+
+} // namespace nimbolo

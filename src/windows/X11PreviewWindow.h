@@ -1,0 +1,94 @@
+// The preview window on X11: an unmapped top-level window titled "Nimbolo
+// Preview" that other processes can find, and its drawing box Picture1, a
+// child window that moves into the window given with /P. A WM_DELETE_WINDOW
+// message sent to Picture1 is the close message of the form's hook.
+#pragma once
+
+#include "engine/RenderFrame.h"
+#include "platform/picture/PictureBox.h"
+#include "platform/raster/Surface.h"
+#include "platform/x11/X11FrameOutput.h"
+#include "platform/x11/X11WindowSystem.h"
+#include "windows/FrameObserver.h"
+#include "windows/PreviewForm.h"
+
+#include <memory>
+
+union _XEvent;
+
+namespace nimbolo {
+
+class X11Display;
+class X11EventPump;
+
+class X11PreviewWindow final : public PreviewFormWindow, public FrameTarget {
+public:
+    X11PreviewWindow(std::shared_ptr<X11Display> display, X11EventPump& pump);
+    ~X11PreviewWindow() override;
+    X11PreviewWindow(const X11PreviewWindow&) = delete;
+    X11PreviewWindow& operator=(const X11PreviewWindow&) = delete;
+
+    // Where the hook's messages go.
+    void Attach(PreviewForm* form) { form_ = form; }
+
+    WindowId FormHandle() const { return static_cast<WindowId>(formWindow_); }
+    WindowId Picture1Handle() const { return static_cast<WindowId>(picture1_); }
+
+    // PreviewFormWindow
+    void HookCloseMessage() override { hooked_ = true; }
+    bool GetClientRect(WindowId window, ClientRect& rect) override;
+    void MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
+    bool SetParentOfPicture1(WindowId parent) override;
+    void ReturnPicture1ToForm() override;
+    void SetForeColor(ColorRef colour) override { foreColour_ = colour; }
+    void SetMousePointer(MousePointer pointer) override { shape_ = pointer; }
+    PictureBox& picName() override { return picName_; }
+    FrameTarget& DrawingTarget() override { return *this; }
+    WindowSystem& Windows() override { return windows_; }
+
+    // Told around every frame copy.
+    void SetFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
+
+    // FrameTarget
+    Surface& WindowSurface() override { return windowSurface_; }
+    void Present() override;
+    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
+
+private:
+    // IsWindow over this connection; its round trip may queue events.
+    class HostWindows final : public WindowSystem {
+    public:
+        HostWindows(X11Display& display, X11EventPump& pump) : windows_(display), pump_(pump) {}
+        std::optional<WindowId> FindWindowByTitle(std::string_view title) override;
+        bool ActivateWindow(WindowId window) override;
+        bool IsWindow(WindowId window) override;
+
+    private:
+        X11WindowSystem windows_;
+        X11EventPump& pump_;
+    };
+
+    void OnPicture1Event(const _XEvent& event);
+
+    std::shared_ptr<X11Display> display_;
+    X11EventPump& pump_;
+    PreviewForm* form_ = nullptr;
+    HostWindows windows_;
+
+    unsigned long formWindow_ = 0;
+    unsigned long picture1_ = 0;
+    unsigned long colormap_ = 0;
+    unsigned long deleteWindow_ = 0;
+    unsigned long protocols_ = 0;
+    bool hooked_ = false;
+    bool picture1Destroyed_ = false;
+    ColorRef foreColour_ = 0;
+    MousePointer shape_ = MousePointer::Default;
+
+    FrameObserver frameObserver_;
+    std::unique_ptr<X11FrameOutput> output_;
+    Surface windowSurface_;
+    PictureBox picName_;
+};
+
+} // namespace nimbolo

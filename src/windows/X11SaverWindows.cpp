@@ -1,0 +1,91 @@
+// Opening the saver windows modally: the full-screen window's load, showing
+// and first activation, and the preview's whole life inside its load.
+#include "windows/X11SaverWindows.h"
+
+#include "engine/ShowState.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventPump.h"
+#include "startup/RuntimeError.h"
+#include "windows/PreviewForm.h"
+#include "windows/ShowForm.h"
+#include "windows/StopSignals.h"
+#include "windows/X11PreviewWindow.h"
+#include "windows/X11ShowWindow.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace nimbolo {
+
+ShowWindowMemory& ProcessShowWindowMemory() {
+    static ShowWindowMemory memory;
+    return memory;
+}
+
+X11SaverWindows::X11SaverWindows(ScreenSaverSystem& system, PointerDisplayCount& pointer,
+                                 ShowWindowMemory& memory)
+    : system_(system), pointer_(pointer), memory_(memory) {}
+
+X11SaverWindows::~X11SaverWindows() {
+    // The pump reads from the connection: it goes first.
+    pump_.reset();
+}
+
+void X11SaverWindows::Connect() {
+    if (display_) {
+        return;
+    }
+    std::shared_ptr<X11Display> display = X11Display::Open();
+    if (!display) {
+        Raise(ErrorNumber::DeviceUnavailable);
+    }
+    pump_ = std::make_unique<X11EventPump>(*display);
+    display_ = std::move(display);
+}
+
+void X11SaverWindows::RunShowWindow(ShowContext& show) {
+    Connect();
+    X11ShowWindow window(display_, *pump_, pointer_);
+    window.SetFrameObserver(frameObserver_);
+    ShowForm form(show, window, system_, pointer_, memory_);
+    window.Attach(&form);
+
+    bool loading = true;
+    bool stoppedWhileLoading = false;
+    StopSignals stopSignals([&] {
+        if (loading) {
+            stoppedWhileLoading = true;
+        } else {
+            form.ForceUnload();
+        }
+    });
+    form.Load();
+    loading = false;
+    if (stoppedWhileLoading) {
+        form.ForceUnload();
+    }
+    if (form.Unloaded()) {
+        return;
+    }
+    window.Show();
+    // The modal wait. The first activation runs the show loop from here, and
+    // the loop returns once a handler has unloaded the window.
+    while (!form.Unloaded()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (window.TakeActivation()) {
+            form.Activate();
+        }
+    }
+}
+
+void X11SaverWindows::RunPreviewWindow(ShowContext& show) {
+    Connect();
+    X11PreviewWindow window(display_, *pump_);
+    window.SetFrameObserver(frameObserver_);
+    PreviewForm form(show, window);
+    window.Attach(&form);
+    StopSignals stopSignals([&form] { form.RequestStop(); });
+    form.Load();
+}
+
+} // namespace nimbolo

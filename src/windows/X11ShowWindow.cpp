@@ -1,0 +1,406 @@
+// The full-screen show window over Xlib: creation, placement on the primary
+// screen, input (focus, grabs, the exit events), the pointer and the frames.
+#include "windows/X11ShowWindow.h"
+
+#include "platform/PointerDisplay.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventPump.h"
+#include "startup/ProgramIdentity.h"
+#include "startup/RuntimeError.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace nimbolo {
+namespace {
+
+// Xlib's event names clash with the form's handlers of the same names.
+constexpr int XKeyPressEvent = KeyPress;
+#undef KeyPress
+
+constexpr long ShowEventMask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
+                               ExposureMask | StructureNotifyMask | VisibilityChangeMask;
+constexpr unsigned PointerEventMask = ButtonPressMask | PointerMotionMask;
+
+// How often focus and grabs are tried again while another client holds them.
+constexpr int InputRetryMilliseconds = 50;
+
+void SetTextProperty(Display* display, Window window, const char* name, const char* type,
+                     std::string_view text) {
+    XChangeProperty(display, window, XInternAtom(display, name, False), XInternAtom(display, type, False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+}
+
+void SetAtomList(Display* display, Window window, const char* name, const std::vector<const char*>& values) {
+    std::vector<Atom> atoms;
+    for (const char* value : values) {
+        atoms.push_back(XInternAtom(display, value, False));
+    }
+    XChangeProperty(display, window, XInternAtom(display, name, False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+// Mouse buttons as the form's events know them: 1 left, 2 right, 4 middle.
+int FormButton(unsigned xButton) {
+    switch (xButton) {
+    case Button1:
+        return 1;
+    case Button2:
+        return 4;
+    case Button3:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int FormButtons(unsigned state) {
+    return ((state & Button1Mask) != 0 ? 1 : 0) | ((state & Button3Mask) != 0 ? 2 : 0) |
+           ((state & Button2Mask) != 0 ? 4 : 0);
+}
+
+// Shift state: 1 shift, 2 control, 4 alt.
+int FormShift(unsigned state) {
+    return ((state & ShiftMask) != 0 ? 1 : 0) | ((state & ControlMask) != 0 ? 2 : 0) |
+           ((state & Mod1Mask) != 0 ? 4 : 0);
+}
+
+} // namespace
+
+X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& pump,
+                             PointerDisplayCount& pointer)
+    : display_(std::move(display)), pump_(pump), pointer_(pointer) {
+    Display* x = display_->Handle();
+    const int screen = DefaultScreen(x);
+    const Window root = RootWindow(x, screen);
+
+    // The primary screen, in device pixels.
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->geometry();
+        const qreal ratio = primary->devicePixelRatio();
+        screenLeft_ = static_cast<std::int32_t>(area.x() * ratio);
+        screenTop_ = static_cast<std::int32_t>(area.y() * ratio);
+        screenWidth_ = static_cast<std::int32_t>(area.width() * ratio);
+        screenHeight_ = static_cast<std::int32_t>(area.height() * ratio);
+    }
+    if (screenWidth_ <= 0 || screenHeight_ <= 0) {
+        screenLeft_ = screenTop_ = 0;
+        screenWidth_ = DisplayWidth(x, screen);
+        screenHeight_ = DisplayHeight(x, screen);
+    }
+
+    // A 24-bit TrueColor window takes our pixels as they are.
+    XVisualInfo visual{};
+    Visual* chosen = DefaultVisual(x, screen);
+    int depth = DefaultDepth(x, screen);
+    XSetWindowAttributes attributes{};
+    unsigned long mask = CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask;
+    if (XMatchVisualInfo(x, screen, 24, TrueColor, &visual) != 0) {
+        chosen = visual.visual;
+        depth = visual.depth;
+        colormap_ = XCreateColormap(x, root, chosen, AllocNone);
+        attributes.colormap = colormap_;
+        mask |= CWColormap;
+    }
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.event_mask = ShowEventMask;
+    window_ = XCreateWindow(x, root, screenLeft_, screenTop_, 1, 1, 0, depth, InputOutput, chosen, mask,
+                            &attributes);
+
+    const std::string title(ShowCaption);
+    XStoreName(x, window_, title.c_str());
+    SetTextProperty(x, window_, "_NET_WM_NAME", "UTF8_STRING", title);
+    XClassHint classHint{const_cast<char*>("nimbolo"), const_cast<char*>("Nimbolo")};
+    XSetClassHint(x, window_, &classHint);
+    SetAtomList(x, window_, "_NET_WM_STATE",
+                {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                 "_NET_WM_STATE_SKIP_PAGER"});
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+
+    // An empty cursor for the hidden pointer.
+    char empty = 0;
+    const Pixmap blank = XCreateBitmapFromData(x, window_, &empty, 1, 1);
+    XColor black{};
+    blankCursor_ = XCreatePixmapCursor(x, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(x, blank);
+    arrowCursor_ = XCreateFontCursor(x, XC_left_ptr);
+    watchCursor_ = XCreateFontCursor(x, XC_watch);
+    XSync(x, False);
+
+    output_ = std::make_unique<X11FrameOutput>(display_, window_);
+    windowSurface_ = CreateWindowSurface([output = output_.get()](int width, int height) {
+        return output->CreateSharedBitmap(width, height);
+    });
+    picName_.SetBackColor(0);
+
+    pump_.Register(window_, [this](const XEvent& event) { OnEvent(event); });
+    pointerListener_ = pointer_.AddListener([this](bool) { UpdateCursor(); });
+    inputRetry_ = std::make_unique<QTimer>();
+    inputRetry_->setInterval(InputRetryMilliseconds);
+    QObject::connect(inputRetry_.get(), &QTimer::timeout, [this] { TakeInput(); });
+    UpdateCursor();
+    pump_.DeliverQueuedLater();
+}
+
+X11ShowWindow::~X11ShowWindow() {
+    inputRetry_.reset();
+    pointer_.RemoveListener(pointerListener_);
+    pump_.Unregister(window_);
+    Display* x = display_->Handle();
+    display_->Trapped([&] {
+        ReleaseInput();
+        XDestroyWindow(x, window_);
+        XFreeCursor(x, blankCursor_);
+        XFreeCursor(x, arrowCursor_);
+        XFreeCursor(x, watchCursor_);
+        if (colormap_ != 0) {
+            XFreeColormap(x, colormap_);
+        }
+    });
+    // The frame output and its shared bitmaps go before the connection.
+    windowSurface_ = Surface{};
+    output_.reset();
+    pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::Flush() {
+    XFlush(display_->Handle());
+    pump_.DeliverQueuedLater();
+}
+
+WindowId X11ShowWindow::Handle() const {
+    return static_cast<WindowId>(window_);
+}
+
+std::int32_t X11ShowWindow::ScreenWidthPixels() {
+    return screenWidth_;
+}
+
+std::int32_t X11ShowWindow::ScreenHeightPixels() {
+    return screenHeight_;
+}
+
+void X11ShowWindow::Move(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+    if (width < 1 || height < 1) {
+        Raise(ErrorNumber::InvalidProcedureCall);
+    }
+    XMoveResizeWindow(display_->Handle(), window_, screenLeft_ + left, screenTop_ + top,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+    Flush();
+    width_ = width;
+    height_ = height;
+}
+
+void X11ShowWindow::SetMousePointer(MousePointer pointer) {
+    shape_ = pointer;
+    UpdateCursor();
+}
+
+void X11ShowWindow::UpdateCursor() {
+    Display* x = display_->Handle();
+    unsigned long cursor = arrowCursor_;
+    if (!pointer_.PointerVisible()) {
+        cursor = blankCursor_;
+    } else if (shape_ == MousePointer::Hourglass) {
+        cursor = watchCursor_;
+    }
+    XDefineCursor(x, window_, cursor);
+    Flush();
+}
+
+void X11ShowWindow::Show() {
+    shown_ = true;
+    Display* x = display_->Handle();
+    // Where the focus goes back to when the show is over.
+    int revert = 0;
+    XGetInputFocus(x, &previousFocus_, &revert);
+    XMapRaised(x, window_);
+    Flush();
+}
+
+bool X11ShowWindow::TakeActivation() {
+    return std::exchange(activationPending_, false);
+}
+
+void X11ShowWindow::TakeInput() {
+    if (!shown_ || !mapped_) {
+        return;
+    }
+    Display* x = display_->Handle();
+    display_->Trapped([&] {
+        XRaiseWindow(x, window_);
+        XSetInputFocus(x, window_, RevertToParent, CurrentTime);
+        if (!keyboardGrabbed_) {
+            keyboardGrabbed_ =
+                XGrabKeyboard(x, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        }
+        if (!pointerGrabbed_) {
+            // Confined to the window: on several monitors the pointer stays on
+            // the one the show covers, where its moves count.
+            pointerGrabbed_ = XGrabPointer(x, window_, False, PointerEventMask, GrabModeAsync, GrabModeAsync,
+                                           window_, None, CurrentTime) == GrabSuccess;
+        }
+    });
+    if (HoldsInput()) {
+        inputRetry_->stop();
+    } else if (!inputRetry_->isActive()) {
+        inputRetry_->start();
+    }
+    pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::ReleaseInput() {
+    Display* x = display_->Handle();
+    if (keyboardGrabbed_) {
+        XUngrabKeyboard(x, CurrentTime);
+        keyboardGrabbed_ = false;
+    }
+    if (pointerGrabbed_) {
+        XUngrabPointer(x, CurrentTime);
+        pointerGrabbed_ = false;
+    }
+}
+
+void X11ShowWindow::Hide() {
+    shown_ = false;
+    inputRetry_->stop();
+    Display* x = display_->Handle();
+    display_->Trapped([&] {
+        ReleaseInput();
+        XUnmapWindow(x, window_);
+    });
+    RestoreFocus();
+    pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::RestoreFocus() {
+    Display* x = display_->Handle();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    // Only when the focus is still where the show left it: the window that
+    // had it before (a dialog that started the show, say) gets it back.
+    const bool ours = focus == window_ || focus == None || focus == PointerRoot ||
+                      focus == DefaultRootWindow(x);
+    if (!ours || previousFocus_ == window_) {
+        return;
+    }
+    display_->Trapped([&] {
+        if (previousFocus_ == None || previousFocus_ == PointerRoot) {
+            XSetInputFocus(x, static_cast<Window>(previousFocus_), RevertToPointerRoot, CurrentTime);
+            return;
+        }
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x, previousFocus_, &attributes) != 0 && attributes.map_state == IsViewable) {
+            XSetInputFocus(x, previousFocus_, RevertToParent, CurrentTime);
+        }
+    });
+}
+
+void X11ShowWindow::Repaint() {
+    if (!mapped_) {
+        return;
+    }
+    if (lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
+        output_->Put(lastFrame_->Pixels(), width_, height_);
+    } else {
+        XClearWindow(display_->Handle(), window_);
+        Flush();
+    }
+    pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::Present() {
+    output_->Put(windowSurface_.Pixels(), width_, height_);
+    pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
+    lastFrame_ = &frame;
+    if (frameObserver_) {
+        frameObserver_(FrameCopy::Starting);
+    }
+    output_->Put(frame.Pixels(), width, height);
+    if (frameObserver_) {
+        frameObserver_(FrameCopy::Done);
+    }
+    pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::OnEvent(const XEvent& event) {
+    switch (event.type) {
+    case MapNotify:
+        mapped_ = true;
+        TakeInput();
+        return;
+    case UnmapNotify:
+        mapped_ = false;
+        return;
+    case VisibilityNotify:
+        // Something came over the show: put it back on top.
+        if (shown_ && event.xvisibility.state != VisibilityUnobscured) {
+            XRaiseWindow(display_->Handle(), window_);
+            Flush();
+        }
+        return;
+    case Expose:
+        if (event.xexpose.count == 0) {
+            Repaint();
+        }
+        return;
+    case FocusIn:
+        if (event.xfocus.detail == NotifyPointer || form_ == nullptr || !shown_) {
+            return;
+        }
+        if (!everActivated_) {
+            // The first activation runs the show loop: it starts from the
+            // window's modal wait, not from inside this event's dispatch.
+            everActivated_ = true;
+            activationPending_ = true;
+        } else if (form_->Activated()) {
+            form_->Activate();
+        }
+        return;
+    default:
+        break;
+    }
+    if (form_ == nullptr || !shown_) {
+        return;
+    }
+    if (event.type == XKeyPressEvent) {
+        XKeyEvent key = event.xkey;
+        form_->KeyDown(static_cast<int>(key.keycode), FormShift(key.state));
+        char text[8];
+        KeySym symbol = 0;
+        if (XLookupString(&key, text, sizeof text, &symbol, nullptr) > 0) {
+            form_->KeyPress(static_cast<unsigned char>(text[0]));
+        }
+    } else if (event.type == ButtonPress) {
+        // Wheel turns are not clicks.
+        const int button = FormButton(event.xbutton.button);
+        if (button != 0) {
+            form_->MouseDown(button, FormShift(event.xbutton.state), static_cast<float>(event.xbutton.x),
+                             static_cast<float>(event.xbutton.y));
+        }
+    } else if (event.type == MotionNotify) {
+        form_->MouseMove(FormButtons(event.xmotion.state), FormShift(event.xmotion.state),
+                         static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y));
+    }
+}
+
+} // namespace nimbolo

@@ -1,0 +1,115 @@
+// The full-screen show window on X11: an override-redirect window titled
+// "Nimbolo" over the primary screen that takes the focus and grabs keyboard
+// and pointer while shown, hides the pointer as the display count says, and
+// shows each frame with one copy (MIT-SHM where the server has it).
+#pragma once
+
+#include "engine/RenderFrame.h"
+#include "platform/picture/PictureBox.h"
+#include "platform/raster/Surface.h"
+#include "platform/x11/X11FrameOutput.h"
+#include "windows/FrameObserver.h"
+#include "windows/ShowForm.h"
+
+#include <memory>
+
+union _XEvent;
+class QTimer;
+
+namespace nimbolo {
+
+class PointerDisplayCount;
+class X11Display;
+class X11EventPump;
+
+class X11ShowWindow final : public ShowFormWindow, public FrameTarget {
+public:
+    // Creates the window, titled but not yet shown, so that other processes
+    // find it while it loads. Needs a QGuiApplication (for the screens).
+    X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, PointerDisplayCount& pointer);
+    ~X11ShowWindow() override;
+    X11ShowWindow(const X11ShowWindow&) = delete;
+    X11ShowWindow& operator=(const X11ShowWindow&) = delete;
+
+    // Where the window's events go from now on.
+    void Attach(ShowForm* form) { form_ = form; }
+    // Maps the window above everything; focus and grabs follow once it is
+    // on the screen, and are tried again until they hold.
+    void Show();
+    // True once after the window got the focus for the first time.
+    bool TakeActivation();
+    // Whether the keyboard and the pointer are grabbed.
+    bool HoldsInput() const { return keyboardGrabbed_ && pointerGrabbed_; }
+
+    // ShowFormWindow
+    WindowId Handle() const override;
+    std::int32_t ScreenWidthPixels() override;
+    std::int32_t ScreenHeightPixels() override;
+    void Move(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
+    std::int32_t InnerWidth() const override { return width_; }
+    std::int32_t InnerHeight() const override { return height_; }
+    void SetMousePointer(MousePointer pointer) override;
+    void SetForeColor(ColorRef colour) override { foreColour_ = colour; }
+    void Repaint() override;
+    void Hide() override;
+    PictureBox& picName() override { return picName_; }
+    FrameTarget& DrawingTarget() override { return *this; }
+
+    // Told around every frame copy.
+    void SetFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
+
+    // FrameTarget
+    Surface& WindowSurface() override { return windowSurface_; }
+    void Present() override;
+    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
+
+    // Whether frames go through shared memory.
+    bool UsesSharedMemory() const { return output_ && output_->SharedMemoryAvailable(); }
+
+private:
+    void OnEvent(const _XEvent& event);
+    void TakeInput();
+    void ReleaseInput();
+    void RestoreFocus();
+    void UpdateCursor();
+    // Sends what is buffered; events the flush read in get dispatched later.
+    void Flush();
+
+    std::shared_ptr<X11Display> display_;
+    X11EventPump& pump_;
+    PointerDisplayCount& pointer_;
+    ShowForm* form_ = nullptr;
+
+    unsigned long window_ = 0;
+    unsigned long previousFocus_ = 0;
+    unsigned long colormap_ = 0;
+    unsigned long blankCursor_ = 0;
+    unsigned long arrowCursor_ = 0;
+    unsigned long watchCursor_ = 0;
+    int pointerListener_ = 0;
+    MousePointer shape_ = MousePointer::Default;
+
+    std::int32_t screenLeft_ = 0;
+    std::int32_t screenTop_ = 0;
+    std::int32_t screenWidth_ = 0;
+    std::int32_t screenHeight_ = 0;
+    std::int32_t width_ = 1;
+    std::int32_t height_ = 1;
+    ColorRef foreColour_ = 0;
+
+    bool shown_ = false;
+    bool mapped_ = false;
+    bool keyboardGrabbed_ = false;
+    bool pointerGrabbed_ = false;
+    bool activationPending_ = false;
+    bool everActivated_ = false;
+    std::unique_ptr<QTimer> inputRetry_;
+
+    FrameObserver frameObserver_;
+    std::unique_ptr<X11FrameOutput> output_;
+    Surface windowSurface_;
+    PictureBox picName_;
+    const Surface* lastFrame_ = nullptr;
+};
+
+} // namespace nimbolo
