@@ -22,50 +22,52 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
 #include <cstdlib>
 
 namespace {
 
 using namespace nimbolo;
 
-// The context Main runs with: the modes reach the settings, the show's state
-// and the services through it.
-MainContext* runningContext = nullptr;
-
-// One show, full screen or (with PreviewMode set) in PreviewParent, through
-// the engine's StartShow and the X11 saver windows; returns when it is over.
-void RunSaverShow(MainContext& context) {
-    LinuxScreenSaverSystem system;
-    X11SaverWindows windows(system, PointerDisplayCount::Process(), ProcessShowWindowMemory());
-    ShowContext show{context.settings, context.state, ProcessRandom(), context.services};
-    nimbolo::StartShow(show, windows);
-}
-
-// The setup dialog, modal; its "P&review" runs the show as /S does and its
-// Cancel ends the program on the spot, without saving.
-void RunSetupDialog(MainContext& context, StartupModes& modes) {
-    XdgDocumentOpener opener;
-    StandardChoosers choosers;
-    frmSetup dialog(SetupDialogContext{context.settings, context.state, context.services,
-                                       context.SettingsFileFor(context.state.AppPath), [&modes] { modes.StartShow(); },
-                                       [] {
-                                           std::fflush(nullptr);
-                                           std::_Exit(0);
-                                       },
-                                       opener, choosers});
-    dialog.exec();
-}
-
-// The modes that this build provides.
+// The modes this program provides: the show and preview through the
+// engine's StartShow and the X11 saver windows, and the setup dialog.
 class ApplicationModes final : public StartupModes {
 public:
-    void StartShow() override { RunSaverShow(*runningContext); }
-    void ShowSetupDialog() override { RunSetupDialog(*runningContext, *this); }
+    ApplicationModes(Settings& settings, ShowState& state, SystemServices& services,
+                     std::function<std::string(const std::string&)> settingsFileFor)
+        : settings_(settings), state_(state), services_(services), settingsFileFor_(std::move(settingsFileFor)) {}
+
+    // One show, full screen or (with PreviewMode set) in PreviewParent;
+    // returns when it is over.
+    void StartShow() override {
+        LinuxScreenSaverSystem system;
+        X11SaverWindows windows(system, PointerDisplayCount::Process(), ProcessShowWindowMemory());
+        ShowContext show{settings_, state_, ProcessRandom(), services_};
+        nimbolo::StartShow(show, windows);
+    }
+
+    // The setup dialog, modal; its "P&review" runs the show as /S does and its
+    // Cancel ends the program on the spot, without saving.
+    void ShowSetupDialog() override {
+        XdgDocumentOpener opener;
+        StandardChoosers choosers;
+        frmSetup dialog(SetupDialogContext{settings_, state_, services_, settingsFileFor_(state_.AppPath),
+                                           [this] { StartShow(); },
+                                           [] {
+                                               std::fflush(nullptr);
+                                               std::_Exit(0);
+                                           },
+                                           opener, choosers});
+        dialog.exec();
+    }
 
 private:
-    static void Unavailable(const char* what) {
-        std::fprintf(stderr, "nimbolo: %s is not part of this build yet\n", what);
-    }
+    Settings& settings_;
+    ShowState& state_;
+    SystemServices& services_;
+    std::function<std::string(const std::string&)> settingsFileFor_;
 };
 
 } // namespace
@@ -86,19 +88,14 @@ int main(int argc, char** argv) {
     QtSystemServices services;
     X11WindowSystem windows(*display);
     LinuxPasswordProvider passwords;
-    ApplicationModes modes;
     const SettingsEnvironment environment = SettingsEnvironment::FromProcess();
+    const auto settingsFileFor = [&environment](const std::string& appPath) {
+        return SettingsFilePath(appPath, environment);
+    };
+    ApplicationModes modes(settings, state, services, settingsFileFor);
 
-    MainContext context{ArgumentText(argc, argv),
-                        ProgramDirectory(),
-                        [&environment](const std::string& appPath) { return SettingsFilePath(appPath, environment); },
-                        settings,
-                        state,
-                        services,
-                        windows,
-                        passwords,
-                        modes};
-    runningContext = &context;
+    MainContext context{ArgumentText(argc, argv), ProgramDirectory(), settingsFileFor, settings, state, services,
+                        windows, passwords, modes};
     Main(context);
     return 0;
 }
