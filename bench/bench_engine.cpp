@@ -2,7 +2,10 @@
 // composed 1920 x 1080 frame (200 stars, 75 pictures, without the copy to the
 // window) against a frame-sized memcpy, and sprite preparation against the
 // unavoidable work (the same text drawn straight into QImages with QPainter;
-// Qt's smooth scaling of the picture to the same 48 sizes).
+// Qt's smooth scaling of the picture to the same 48 sizes). Qt scales large
+// images on a pool of worker threads, so preparation and its baselines are
+// timed in CPU time of the whole process (MeasureProcessCPUTime): the work
+// done, whichever thread did it.
 #include "engine/RenderFrame.h"
 #include "engine/Scene.h"
 #include "engine/ShowLoop.h"
@@ -257,10 +260,10 @@ BENCHMARK(ComposeRandomColourMessages);
 BENCHMARK(ComposeTransparentPicture);
 BENCHMARK(ComposeStockMessages);
 BENCHMARK(ComposeStockTransparentPicture);
-BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond);
-BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Keeps each benchmark's time per iteration (the median when repeated) so the
 // ratios can be printed at the end.

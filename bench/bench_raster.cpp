@@ -1,7 +1,8 @@
 // Raster layer speed on a 1920 x 1080 frame, as ratios against memset and
 // memcpy of one frame measured in the same run: the black fill, a full-frame
-// copy, and a frame's worth of 75 sprites of 300 x 60 (opaque, and the
-// transparent SRCAND + SRCPAINT pair).
+// copy, and a frame's worth of 75 sprites of 300 x 60 (opaque, the transparent
+// SRCAND + SRCPAINT pair, and the same pair in one pass); for scale, the
+// monochrome copies that make a transparency mask from a frame-sized strip.
 #include "platform/raster/Gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -137,6 +138,18 @@ void SpritesTransparent(benchmark::State& state) {
     TransparentFrame(state, false);
 }
 
+// The pair as the renderer draws it: one pass over the back buffer.
+void SpritesTransparentOnePass(benchmark::State& state) {
+    SpriteScene scene(false);
+    for (auto _ : state) {
+        for (const auto& s : scene.sprites) {
+            TransparentBitBlt(scene.back.surface, s.x, s.y, SpriteWidth, SpriteHeight, scene.mask.surface,
+                              scene.strip.surface, 0, s.sourceY);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 void SpritesTransparentSpread(benchmark::State& state) {
     TransparentFrame(state, true);
 }
@@ -193,15 +206,40 @@ void StretchLevels(benchmark::State& state) {
     }
 }
 
+// The copies of sprite preparation's mask on a frame-sized strip: colour to
+// monochrome by the key colour, monochrome to colour, NOT between monochrome
+// bitmaps, and the monochrome AND into the strip (not a per-frame cost).
+void MaskCopies(benchmark::State& state) {
+    MemorySurface strip(FrameWidth, FrameHeight);
+    MemorySurface mask(FrameWidth, FrameHeight);
+    FillNoise(strip.surface.Pixels(), 7);
+    Surface mono1 = CreateCompatibleDC(Surface{});
+    Surface mono2 = CreateCompatibleDC(Surface{});
+    Bitmap bitmap1 = CreateBitmap(FrameWidth, FrameHeight, 1, 1);
+    Bitmap bitmap2 = CreateBitmap(FrameWidth, FrameHeight, 1, 1);
+    SelectObject(mono1, bitmap1);
+    SelectObject(mono2, bitmap2);
+    SetBkColor(strip.surface, GetPixel(strip.surface, 1, 1));
+    for (auto _ : state) {
+        BitBlt(mono1, 0, 0, FrameWidth, FrameHeight, strip.surface, 0, 0, RasterOp::SRCCOPY);
+        BitBlt(mask.surface, 0, 0, FrameWidth, FrameHeight, mono1, 0, 0, RasterOp::SRCCOPY);
+        BitBlt(mono2, 0, 0, FrameWidth, FrameHeight, mono1, 0, 0, RasterOp::NOTSRCCOPY);
+        BitBlt(strip.surface, 0, 0, FrameWidth, FrameHeight, mono2, 0, 0, RasterOp::SRCAND);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(Memset);
 BENCHMARK(Memcpy);
 BENCHMARK(BlacknessFill);
 BENCHMARK(FullFrameCopy);
 BENCHMARK(SpritesOpaque);
 BENCHMARK(SpritesTransparent);
+BENCHMARK(SpritesTransparentOnePass);
 BENCHMARK(SpritesTransparentSpread);
 BENCHMARK(PlainLoopTransparent);
 BENCHMARK(StretchLevels)->Unit(benchmark::kMillisecond);
+BENCHMARK(MaskCopies)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration (the median when repeated) so
 // the ratios can be printed at the end.
@@ -265,10 +303,12 @@ int main(int argc, char** argv) {
     PrintRatio(reporter, "FullFrameCopy", "Memcpy", 1.3, false);
     PrintRatio(reporter, "SpritesOpaque", "Memcpy", 0.8, true);
     PrintRatio(reporter, "SpritesTransparent", "Memcpy", 0.8, true);
+    PrintRatio(reporter, "SpritesTransparentOnePass", "Memcpy", 0.8, true);
     PrintRatio(reporter, "SpritesTransparentSpread", "Memcpy", 0, false);
     PrintRatio(reporter, "PlainLoopTransparent", "Memcpy", 0, false);
     PrintRatio(reporter, "SpritesTransparent", "PlainLoopTransparent", 0, false);
     PrintRatio(reporter, "StretchLevels", "Memcpy", 0, false);
+    PrintRatio(reporter, "MaskCopies", "Memcpy", 0, false);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,14 +1,19 @@
 // The parts of the back buffer that the last frame drew on. Only they need
 // blackening before the next frame; the rest is still black. Clearing them
 // instead of the whole buffer gives the same black frame for far fewer
-// pixels when the pictures are small.
+// pixels when the pictures are small or crowd together.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace nimbolo {
 
+// A few drawn rectangles are kept as they are. Once they add up to more than
+// half of the scene (large pictures, which overlap), they are recorded on a
+// grid of small tiles instead: a tile is cleared once however many pictures
+// covered it, so the clearing stays within the union of what was drawn.
 class DirtyRegion {
 public:
     struct Rect {
@@ -18,49 +23,130 @@ public:
         std::int32_t height;
     };
 
+    static constexpr std::int32_t TileWidth = 32;
+    static constexpr std::int32_t TileHeight = 8;
+
     // Everything may hold drawing (a new back buffer, or one whose history is
     // unknown).
     void MarkWhole() {
         whole_ = true;
-        rects_.clear();
-        area_ = 0;
+        Forget();
     }
     // Nothing is drawn: the buffer was just blackened.
     void MarkClean() {
         whole_ = false;
-        rects_.clear();
-        area_ = 0;
+        Forget();
     }
     bool Whole() const { return whole_; }
-    const std::vector<Rect>& Rects() const { return rects_; }
+    // Whether the drawing is recorded on the tile grid (it covers much).
+    bool Tiled() const { return tiled_; }
 
-    // Records a drawn rectangle, clipped to the scene. Once the rectangles
-    // cover more than half of the scene, clearing it whole is cheaper.
+    // What to blacken when not Whole(): the drawn rectangles, or the runs of
+    // drawn tiles along each row of tiles, clipped to the scene.
+    std::vector<Rect> Rects() const {
+        if (!tiled_) {
+            return rects_;
+        }
+        std::vector<Rect> runs;
+        for (std::int32_t row = 0; row < rows_; ++row) {
+            const std::uint8_t* marks = &tiles_[static_cast<std::size_t>(row) * columns_];
+            for (std::int32_t column = 0; column < columns_;) {
+                if (marks[column] == 0) {
+                    ++column;
+                    continue;
+                }
+                std::int32_t end = column;
+                while (end < columns_ && marks[end] != 0) {
+                    ++end;
+                }
+                const std::int32_t x = column * TileWidth;
+                const std::int32_t y = row * TileHeight;
+                runs.push_back({x, y, std::min(end * TileWidth, sceneWidth_) - x,
+                                std::min(y + TileHeight, sceneHeight_) - y});
+                column = end;
+            }
+        }
+        return runs;
+    }
+
+    // Records a drawn rectangle, clipped to the scene.
     void Add(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, std::int32_t sceneWidth,
              std::int32_t sceneHeight) {
         if (whole_) {
             return;
         }
-        const std::int64_t left = x < 0 ? 0 : x;
-        const std::int64_t top = y < 0 ? 0 : y;
-        const std::int64_t right = x + width > sceneWidth ? sceneWidth : x + width;
-        const std::int64_t bottom = y + height > sceneHeight ? sceneHeight : y + height;
+        const std::int64_t left = std::max<std::int64_t>(x, 0);
+        const std::int64_t top = std::max<std::int64_t>(y, 0);
+        const std::int64_t right = std::min<std::int64_t>(x + width, sceneWidth);
+        const std::int64_t bottom = std::min<std::int64_t>(y + height, sceneHeight);
         if (left >= right || top >= bottom) {
             return;
         }
-        area_ += (right - left) * (bottom - top);
-        if (area_ * 2 > std::int64_t{sceneWidth} * sceneHeight) {
+        const Rect rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                        static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+        if (!tiled_) {
+            area_ += std::int64_t{rect.width} * rect.height;
+            rects_.push_back(rect);
+            if (area_ * 2 <= std::int64_t{sceneWidth} * sceneHeight) {
+                return;
+            }
+            StartTiles(sceneWidth, sceneHeight);
+            return;
+        }
+        if (sceneWidth != sceneWidth_ || sceneHeight != sceneHeight_) {
+            // Not the scene the grid was made for: nothing known any more.
             MarkWhole();
             return;
         }
-        rects_.push_back({static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                          static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)});
+        MarkTiles(rect);
     }
 
 private:
+    void Forget() {
+        rects_.clear();
+        area_ = 0;
+        if (tiled_) {
+            std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+            tiled_ = false;
+        }
+    }
+
+    // Moves the rectangles so far onto a grid for the scene's size.
+    void StartTiles(std::int32_t sceneWidth, std::int32_t sceneHeight) {
+        if (sceneWidth != sceneWidth_ || sceneHeight != sceneHeight_) {
+            sceneWidth_ = sceneWidth;
+            sceneHeight_ = sceneHeight;
+            columns_ = (sceneWidth + TileWidth - 1) / TileWidth;
+            rows_ = (sceneHeight + TileHeight - 1) / TileHeight;
+            tiles_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
+        }
+        tiled_ = true;
+        for (const Rect& rect : rects_) {
+            MarkTiles(rect);
+        }
+        rects_.clear();
+    }
+
+    void MarkTiles(const Rect& rect) {
+        const std::int32_t firstColumn = rect.x / TileWidth;
+        const std::int32_t endColumn = (rect.x + rect.width - 1) / TileWidth + 1;
+        const std::int32_t firstRow = rect.y / TileHeight;
+        const std::int32_t endRow = (rect.y + rect.height - 1) / TileHeight + 1;
+        for (std::int32_t row = firstRow; row < endRow; ++row) {
+            std::uint8_t* marks = &tiles_[static_cast<std::size_t>(row) * columns_];
+            std::fill(marks + firstColumn, marks + endColumn, std::uint8_t{1});
+        }
+    }
+
     bool whole_ = true;
     std::vector<Rect> rects_;
     std::int64_t area_ = 0;
+    bool tiled_ = false;
+    std::int32_t sceneWidth_ = 0;
+    std::int32_t sceneHeight_ = 0;
+    std::int32_t columns_ = 0;
+    std::int32_t rows_ = 0;
+    std::vector<std::uint8_t> tiles_;
 };
 
 } // namespace nimbolo

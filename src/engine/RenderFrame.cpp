@@ -300,8 +300,9 @@ private:
             // The mask cuts black holes where the picture has colour; the OR
             // paints the picture into them. Without a mask (a message) the
             // first copy does nothing and the message is ORed over the scene.
-            copy(state_.MaskStrip.Surface, RasterOp::SRCAND);
-            copy(strips.front().Surface, RasterOp::SRCPAINT);
+            // Both copies in one pass over the back buffer.
+            TransparentBitBlt(back_, values_.PX, values_.PY, entry.Width, entry.Height,
+                              state_.MaskStrip.Surface, strips.front().Surface, 0, entry.Top);
         } else {
             copy(strips.front().Surface, RasterOp::SRCCOPY);
         }

@@ -11,6 +11,7 @@
 #include "startup/CommonRoutines.h"
 #include "startup/Conversions.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,34 @@ void CopyIntoStrip(MemorySurface& strip, std::int32_t width, std::int32_t height
     if (!SkipOnFailure([&] { BitBlt16(strip.Surface, width, height, work, RasterOp::SRCCOPY); })) {
         ReleaseMemorySurface(strip);
     }
+}
+
+// Strip creation and the clearing of the work surface that follows it: a new
+// memory surface of width x height that the work surface is copied into, then
+// Picture = none. When the box is exactly as wide as the strip and at least
+// as tall, and the copy's 16-bit sizes hold them, the box's top rows become
+// the strip instead and the box goes on with a new black image: the same
+// strip and the same box, without a second bitmap as large as the strip, the
+// copy into it and the clearing of the old one. (The preview's image strip is
+// half the box's width and goes the plain way.)
+MemorySurface MakeStrip(PictureBox& picName, std::int32_t width, std::int32_t height) {
+    const bool handOver = width > 0 && height > 0 && width <= INT16_MAX && height <= INT16_MAX &&
+                          width == picName.Width() && height <= picName.Height();
+    Bitmap taken;
+    if (handOver) {
+        SkipOnFailure([&] { taken = picName.TakeImage(); });
+    }
+    MemorySurface strip;
+    if (taken) {
+        strip.Surface = CreateCompatibleDC(picName.hDC());
+        strip.Bitmap = taken.TopRows(height);
+        strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
+        return strip;
+    }
+    strip = CreateMemorySurface(picName.hDC(), width, height);
+    CopyIntoStrip(strip, width, height, picName.hDC());
+    picName.ClearPicture();
+    return strip;
 }
 
 void PrepareMessage(ShowContext& show, PictureBox& picName) {
@@ -137,9 +166,7 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
         // black.
         // All surfaces share one pixel format, so the strip is made like the
         // work surface: plain memory, never the window's shared image memory.
-        state.SpriteStrips.push_back(CreateMemorySurface(picName.hDC(), width, y));
-        CopyIntoStrip(state.SpriteStrips.back(), width, y, picName.hDC());
-        picName.ClearPicture();
+        state.SpriteStrips.push_back(MakeStrip(picName, width, y));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     }
 }
@@ -210,9 +237,8 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     SkipOnFailure([&] { picName.SetHeight(y); });
 
     state.SpriteStrips.clear();
-    state.SpriteStrips.push_back(CreateMemorySurface(work, w, y));
+    state.SpriteStrips.push_back(MakeStrip(picName, w, y));
     MemorySurface& strip = state.SpriteStrips.front();
-    CopyIntoStrip(strip, w, y, work);
 
     if (settings.TransPrnt != 0 && !strip.Surface.IsAbsent()) {
         state.MaskStrip = CreateMemorySurface(work, w, y);
@@ -224,7 +250,6 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
             MakeMask(state.MaskStrip.Surface, w, y, strip.Surface, key);
         }
     }
-    picName.ClearPicture();
 }
 
 } // namespace

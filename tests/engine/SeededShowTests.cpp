@@ -138,10 +138,17 @@ TEST_F(SeededShowTest, TwoShowsSideBySideDoNotMix) {
 
 // Each frame blackens only what the last one drew. Against a twin show that
 // blackens the whole buffer every frame, every frame must come out the same.
+// Crowded scenes (many pictures four times as large, or 48-point messages) draw more than half of
+// the scene, so that what was drawn is kept on the tile grid rather than as
+// rectangles.
 struct PartialClearCase {
     const char* name;
     std::int16_t stock;
     bool picture;
+    std::int16_t numPics = 30;
+    int width = 240;
+    int height = 180;
+    bool crowded = false;
 };
 
 class PartialClearTest : public SeededShowTest, public testing::WithParamInterface<PartialClearCase> {};
@@ -154,21 +161,34 @@ TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
         if (row.picture) {
             UsePicture(show->settings);
             show->settings.TransPrnt = -1;
+            if (row.crowded) {
+                const QImage large = TestPicture().scaled(192, 128);
+                ASSERT_TRUE(large.save(folder.filePath(QStringLiteral("large.bmp")), "BMP"));
+                show->settings.ImageName = "large.bmp";
+            }
         } else {
             show->settings.RandColor = -1;
+            if (row.crowded) {
+                show->settings.UserFntSz = 48;
+            }
         }
         show->settings.StockField = row.stock;
         show->settings.NumStars = 200;
-        show->settings.NumPics = 30;
+        show->settings.NumPics = row.numPics;
     }
     std::vector<QImage> partialFrames;
-    HeadlessShow first(240, 180, [&](int frame, const QImage& image) {
+    int tiledFrames = 0;
+    HeadlessShow first(row.width, row.height, [&](int frame, const QImage& image) {
         partialFrames.push_back(image.copy());
+        tiledFrames += partial.state.BackBufferDirty.Tiled() ? 1 : 0;
         return frame < 150;
     });
     first.Run(partial.context);
+    if (row.crowded) {
+        EXPECT_GE(tiledFrames, 20) << "the crowded scene is cleared tile by tile";
+    }
     int compared = 0;
-    HeadlessShow second(240, 180, [&](int frame, const QImage& image) {
+    HeadlessShow second(row.width, row.height, [&](int frame, const QImage& image) {
         EXPECT_EQ(image, partialFrames.at(static_cast<std::size_t>(frame - 1))) << "frame " << frame;
         ++compared;
         // The twin forgets what it drew, so its next frame clears everything.
@@ -179,12 +199,15 @@ TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
     EXPECT_EQ(compared, 150);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PartialClearTest,
-                         testing::Values(PartialClearCase{"EnhancedMessages", 0, false},
-                                         PartialClearCase{"EnhancedPicture", 0, true},
-                                         PartialClearCase{"StockMessages", 1, false},
-                                         PartialClearCase{"StockPicture", 1, true}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartialClearTest,
+    testing::Values(PartialClearCase{"EnhancedMessages", 0, false},
+                    PartialClearCase{"EnhancedPicture", 0, true}, PartialClearCase{"StockMessages", 1, false},
+                    PartialClearCase{"StockPicture", 1, true},
+                    PartialClearCase{"CrowdedEnhancedPicture", 0, true, 75, 240, 180, true},
+                    PartialClearCase{"CrowdedStockPicture", 1, true, 75, 240, 180, true},
+                    PartialClearCase{"CrowdedEnhancedMessages", 0, false, 75, 120, 90, true}),
+    RowName{});
 
 } // namespace
 } // namespace nimbolo::test

@@ -6,6 +6,7 @@
 
 #include "engine/Sprites.h"
 #include "platform/picture/PictureBox.h"
+#include "startup/Conversions.h"
 
 #include <QFile>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbolo::test {
@@ -221,6 +223,136 @@ TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
     EXPECT_EQ(PixelAt(show.state.MaskStrip, 5, 5), 0xFFFFFFu);
 }
 
+// The image preparation done step by step as the design writes it, on a box
+// of its own: every level stretched from the top level, the strip a new
+// bitmap the finished box is copied into, the mask made from it, the box
+// cleared and shrunk. PrepareSprites must give the same pixels, whichever way
+// it makes the strip.
+struct WrittenSteps {
+    MemorySurface strip;
+    MemorySurface mask;
+};
+
+WrittenSteps PrepareImageAsWritten(const std::string& path, bool preview, bool transparent, PictureBox& box) {
+    WrittenSteps result;
+    const int levels = preview ? 24 : 48;
+    box.SetBackColor(0);
+    Surface& work = box.hDC();
+    SetStretchBltMode(work, StretchMode::WHITEONBLACK);
+    box.SetAutoSize(true);
+    box.LoadPicture(path);
+    box.SetAutoSize(false);
+    std::int32_t w = box.Width();
+    std::int32_t h = box.Height();
+    if (preview) {
+        w /= 2;
+        h /= 2;
+        StretchBlt(work, 0, 0, w, h, work, 0, 0, box.Width(), box.Height(), RasterOp::SRCCOPY);
+    }
+    const auto step = static_cast<float>(static_cast<double>(h) / levels);
+    const auto widthStep = static_cast<float>(step * (static_cast<double>(w) / h));
+    float total = 0.0F;
+    float term = static_cast<float>(h);
+    for (int i = 0; i < levels; ++i) {
+        total += term;
+        term -= step;
+    }
+    box.SetHeight(NearestInt32(total));
+    std::int32_t y = 0;
+    float levelWidth = static_cast<float>(w);
+    float levelHeight = static_cast<float>(h);
+    for (int level = levels; level >= 1; --level) {
+        if (level != levels || preview) {
+            StretchBlt(work, 0, y, NearestInt32(levelWidth), NearestInt32(levelHeight), work, 0, 0, w, h,
+                       RasterOp::SRCCOPY);
+        }
+        y = NearestInt32(y + static_cast<double>(levelHeight));
+        levelHeight -= step;
+        levelWidth -= widthStep;
+    }
+    box.SetHeight(y);
+    auto memory = [&](MemorySurface& made) {
+        made.Surface = CreateCompatibleDC(work);
+        made.Bitmap = CreateCompatibleBitmap(work, w, y);
+        made.PreviousBitmap = SelectObject(made.Surface, made.Bitmap);
+    };
+    memory(result.strip);
+    BitBlt(result.strip.Surface, 0, 0, w, y, work, 0, 0, RasterOp::SRCCOPY);
+    if (transparent) {
+        memory(result.mask);
+        MakeMask(result.mask.Surface, w, y, result.strip.Surface, GetPixel(result.strip.Surface, 1, 1));
+    }
+    box.ClearPicture();
+    box.SetHeight(1);
+    box.SetWidth(1);
+    return result;
+}
+
+// Every pixel, all 32 bits of it.
+void ExpectSamePixels(const MemorySurface& actual, const MemorySurface& expected, const char* what) {
+    const PixelBuffer& a = actual.Surface.Pixels();
+    const PixelBuffer& e = expected.Surface.Pixels();
+    ASSERT_EQ(a.width, e.width) << what;
+    ASSERT_EQ(a.height, e.height) << what;
+    ASSERT_EQ(a.format, e.format) << what;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            ASSERT_EQ(a.ColourRow(y)[x], e.ColourRow(y)[x]) << what << " at " << x << "," << y;
+        }
+    }
+}
+
+struct WrittenStepsCase {
+    const char* name;
+    std::int16_t previewMode;
+    std::int16_t transparent;
+};
+
+class WrittenStepsTest : public SpritesTest, public testing::WithParamInterface<WrittenStepsCase> {};
+
+TEST_P(WrittenStepsTest, ImageStripsAndMaskMatchTheStepsAsWritten) {
+    const WrittenStepsCase& row = GetParam();
+    // A white key field, a coloured body, and scattered pixels that the
+    // shrinking must merge.
+    QImage image = Solid(90, 67, qRgb(255, 255, 255));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((x - 45) * (x - 45) + (y - 33) * (y - 33) < 600) {
+                image.setPixel(x, y, qRgb(200, 60 + x, 40 + y));
+            } else if ((x * 7 + y * 13) % 23 == 0) {
+                image.setPixel(x, y, qRgb(x * 2, 0, y * 3));
+            }
+        }
+    }
+    UseImage(image);
+    show.settings.TransPrnt = row.transparent;
+    show.state.PreviewMode = row.previewMode;
+    Prepare();
+
+    PictureBox box(1, 1);
+    const WrittenSteps expected = PrepareImageAsWritten(show.settings.ImagePath + show.settings.ImageName,
+                                                        row.previewMode != 0, row.transparent != 0, box);
+    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ExpectSamePixels(Strip(0), expected.strip, "strip");
+    if (row.transparent != 0) {
+        ExpectSamePixels(show.state.MaskStrip, expected.mask, "mask");
+    } else {
+        EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    }
+    // The work surface ends as the steps leave it: 1 x 1, black, no picture.
+    EXPECT_EQ(picName.Width(), box.Width());
+    EXPECT_EQ(picName.Height(), box.Height());
+    EXPECT_EQ(GetPixel(picName.hDC(), 0, 0), GetPixel(box.hDC(), 0, 0));
+    EXPECT_EQ(picName.HasPicture(), box.HasPicture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrittenStepsTest,
+                         testing::Values(WrittenStepsCase{"FullScreenOpaque", 0, 0},
+                                         WrittenStepsCase{"FullScreenTransparent", 0, -1},
+                                         WrittenStepsCase{"PreviewOpaque", -1, 0},
+                                         WrittenStepsCase{"PreviewTransparent", -1, -1}),
+                         RowName{});
+
 // ------------------------------------------------------------------ messages
 
 class MessageSpritesTest : public SpritesTest {
@@ -264,6 +396,95 @@ TEST_F(MessageSpritesTest, StacksEverySizeFromTheFontSizeDownToOne) {
 }
 
 // Sizes above 48 are printed into the strip but have no table entry.
+// The message strips printed step by step as the design writes them, on a box
+// of their own: each strip printed size by size into the box at its working
+// height, the box set to the strip's height, copied into a new bitmap and
+// cleared. PrepareSprites must give the same strips and leave the same box.
+std::vector<MemorySurface> PrepareMessageAsWritten(const Settings& settings, bool preview, PictureBox& box) {
+    std::vector<MemorySurface> strips;
+    box.SetBackColor(0);
+    const std::string& text = settings.UserText;
+    const std::int32_t start = preview ? settings.UserFntSz / 2 : settings.UserFntSz;
+    box.SetFontName(settings.UserFntNm);
+    box.SetFontBold(TextToBool(settings.UserFntBd));
+    box.SetFontItalic(TextToBool(settings.UserFntIt));
+    box.SetFontUnderline(settings.UserFntUl != 0);
+    box.SetFontSize(start);
+    const std::int32_t width = NearestInt32(box.TextWidth(text));
+    box.SetWidth(width);
+    const std::int16_t workingHeight = NearestInt16(start * box.TextHeight(text) * 0.75);
+    const int count = settings.RandColor != 0 ? 5 : 1;
+    for (int k = 0; k < count; ++k) {
+        box.SetHeight(workingHeight);
+        std::int32_t y = 0;
+        for (std::int32_t size = start; size >= 1; --size) {
+            box.SetFontSize(size);
+            if (settings.ShadEnabl != 0) {
+                box.SetForeColor(0xC0C0C0);
+                box.SetCurrentX(1);
+                box.SetCurrentY(y + 1.0);
+                box.Print(text);
+            }
+            box.SetForeColor(settings.RandColor != 0 ? StripColours[k]
+                                                     : static_cast<ColorRef>(TextToLong(settings.UserColor)));
+            box.SetCurrentX(0);
+            box.SetCurrentY(y);
+            box.Print(text);
+            y = NearestInt32(y + box.TextHeight(text));
+        }
+        box.SetHeight(y);
+        MemorySurface strip;
+        strip.Surface = CreateCompatibleDC(box.hDC());
+        strip.Bitmap = CreateCompatibleBitmap(box.hDC(), width, y);
+        strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
+        BitBlt(strip.Surface, 0, 0, width, y, box.hDC(), 0, 0, RasterOp::SRCCOPY);
+        strips.push_back(std::move(strip));
+        box.ClearPicture();
+    }
+    box.SetHeight(1);
+    box.SetWidth(1);
+    return strips;
+}
+
+struct WrittenMessageCase {
+    const char* name;
+    std::int16_t previewMode;
+    std::int16_t randColor;
+    std::int16_t shadow;
+    std::int16_t fontSize;
+};
+
+class WrittenMessageTest : public MessageSpritesTest,
+                           public testing::WithParamInterface<WrittenMessageCase> {};
+
+TEST_P(WrittenMessageTest, MessageStripsMatchTheStepsAsWritten) {
+    const WrittenMessageCase& row = GetParam();
+    show.settings.RandColor = row.randColor;
+    show.settings.ShadEnabl = row.shadow;
+    show.settings.UserFntSz = row.fontSize;
+    show.settings.UserFntBd = "-1";
+    show.state.PreviewMode = row.previewMode;
+    Prepare();
+
+    PictureBox box(1, 1);
+    const std::vector<MemorySurface> expected =
+        PrepareMessageAsWritten(show.settings, row.previewMode != 0, box);
+    ASSERT_EQ(show.state.SpriteStrips.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ExpectSamePixels(Strip(k), expected[k], ("strip " + std::to_string(k)).c_str());
+    }
+    EXPECT_EQ(picName.Width(), box.Width());
+    EXPECT_EQ(picName.Height(), box.Height());
+    EXPECT_EQ(GetPixel(picName.hDC(), 0, 0), GetPixel(box.hDC(), 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrittenMessageTest,
+                         testing::Values(WrittenMessageCase{"RandomColoursWithShadow", 0, -1, -1, 20},
+                                         WrittenMessageCase{"UserColourWithoutShadow", 0, 0, 0, 20},
+                                         WrittenMessageCase{"PreviewRandomColours", -1, -1, -1, 20},
+                                         WrittenMessageCase{"OnePoint", 0, 0, -1, 1}),
+                         RowName{});
+
 TEST_F(MessageSpritesTest, SizesAbove48ArePrintedWithoutAnEntry) {
     show.settings.UserFntSz = 52;
     Prepare();

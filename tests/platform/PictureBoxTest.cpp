@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,27 @@ TEST(PictureBoxSurface, ClsClearsAndReturnsToTheTopLeft) {
     EXPECT_EQ(AllPixels(box), std::vector<ColorRef>(9, Red));
     EXPECT_EQ(box.CurrentX(), 0);
     EXPECT_EQ(box.CurrentY(), 0);
+}
+
+TEST(PictureBoxSurface, TakeImageHandsThePixelsOverAndClearsTheBox) {
+    PictureBox box(3, 2);
+    box.SetBackColor(Blue);
+    Paint(box, Green);
+    SetPixelV(box.hDC(), 2, 1, Red);
+    const Surface* surface = &box.hDC();
+    Bitmap taken = box.TakeImage();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(&box.hDC(), surface) << "the same surface, a new bitmap";
+    EXPECT_EQ(box.Width(), 3);
+    EXPECT_EQ(box.Height(), 2);
+    EXPECT_FALSE(box.HasPicture());
+    EXPECT_EQ(AllPixels(box), std::vector<ColorRef>(6, Blue)) << "cleared to BackColor";
+    Paint(box, White);
+    Surface reader = CreateCompatibleDC(Surface{});
+    Bitmap previous = SelectObject(reader, taken);
+    EXPECT_EQ(GetPixel(reader, 0, 0), Green);
+    EXPECT_EQ(GetPixel(reader, 2, 1), Red) << "the drawing, untouched by the box's later drawing";
+    SelectObject(reader, previous);
 }
 
 TEST(PictureBoxSurface, StretchOntoItselfThroughTheSurface) {
@@ -329,6 +353,95 @@ TEST(Text, PrintDrawsInForeColorAndLeavesTheBackgroundBehindTheGlyphs) {
     }
     EXPECT_GT(red, 100) << "full-coverage pixels have exactly ForeColor (red in the low byte)";
     EXPECT_GT(blueInsideText, 100) << "no opaque box behind the text";
+}
+
+// Print keeps one painter on the image from line to line. The pixels must be
+// those of a painter begun afresh for every line, also when the raster layer
+// draws on the image, the colour or the font changes, or the box is resized
+// between two lines.
+TEST(Text, PrintsLikeAFreshPainterForEveryLine) {
+    struct Line {
+        double points;
+        bool bold;
+        ColorRef colour;
+        double x;
+        double y;
+        const char* text;
+    };
+    const Line lines[] = {
+        {15, false, Red, 2, 1, "ZEB"},   {15, false, Green, 3, 2, "ZEB"},
+        {30, true, Blue, 0, 10, "Hg"},   {9, false, White, 40, 4, "small"},
+        {30, true, Red, 20, 30, "Wave"}, {15, false, RGB(192, 192, 192), 1, 50, "last\nline"},
+    };
+    constexpr int Width = 120;
+    constexpr int Height = 90;
+    PictureBox box(Width, Height / 2);
+    box.SetBackColor(Black);
+    box.SetFontName("Liberation Sans");
+    QImage expected(Width, Height, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    expected.setDotsPerMeterX(3780);
+    expected.setDotsPerMeterY(3780);
+    int index = 0;
+    for (const Line& line : lines) {
+        if (index == 3) {
+            // Drawing through the raster layer between two lines.
+            for (int y = 20; y < 26; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    SetPixelV(box.hDC(), x, y, RGB(0, 0, 128));
+                    expected.setPixel(x, y, qRgb(0, 0, 128));
+                }
+            }
+        }
+        if (index == 4) {
+            // A new image, kept drawing and all.
+            box.SetHeight(Height);
+        }
+        box.SetFontSize(line.points);
+        box.SetFontBold(line.bold);
+        box.SetForeColor(line.colour);
+        box.SetCurrentX(line.x);
+        box.SetCurrentY(line.y);
+        box.Print(line.text);
+
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(static_cast<int>(std::lround(line.points * 4 / 3)));
+        font.setBold(line.bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::NoSubpixelAntialias);
+        QFontMetricsF metrics(font, &expected);
+        QPainter painter(&expected);
+        painter.setFont(font);
+        painter.setPen(QColor(static_cast<int>(line.colour & 0xFF),
+                              static_cast<int>((line.colour >> 8) & 0xFF),
+                              static_cast<int>((line.colour >> 16) & 0xFF)));
+        const double ascent = std::ceil(metrics.ascent());
+        const double lineHeight = ascent + std::ceil(metrics.descent());
+        double y = line.y + ascent;
+        for (const QString& part : QString::fromUtf8(line.text).split(QChar(u'\n'))) {
+            painter.drawText(QPointF(line.x, y), part);
+            y += lineHeight;
+        }
+        painter.end();
+        if (index < 4) {
+            // The box is only half as high until the resize.
+            for (int row = Height / 2; row < Height; ++row) {
+                for (int x = 0; x < Width; ++x) {
+                    expected.setPixel(x, row, qRgb(0, 0, 0));
+                }
+            }
+        }
+        ++index;
+    }
+    ASSERT_EQ(box.Height(), Height);
+    int differing = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            QRgb pixel = expected.pixel(x, y);
+            differing += GetPixel(box.hDC(), x, y) != RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Text, PrintingABlankChangesNothing) {

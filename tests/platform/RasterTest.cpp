@@ -584,6 +584,30 @@ TEST(Handles, PixelsLiveWhileSelectedAndWrappedMemoryIsReleasedOnce) {
     EXPECT_EQ(released, 1);
 }
 
+TEST(Handles, TopRowsShareThePixelsAndKeepThemAlive) {
+    Surface whole = CreateCompatibleDC(Surface{});
+    Surface top = CreateCompatibleDC(Surface{});
+    Bitmap bitmap = CreateBitmap(3, 4, 1, 32);
+    Bitmap rows = bitmap.TopRows(2);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows.Width(), 3);
+    EXPECT_EQ(rows.Height(), 2);
+    Bitmap previousWhole = SelectObject(whole, bitmap);
+    Bitmap previousTop = SelectObject(top, rows);
+    SetPixelV(whole, 2, 1, RGB(0, 255, 0));
+    SetPixelV(whole, 2, 3, RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(top, 2, 1), RGB(0, 255, 0)) << "the same pixels";
+    EXPECT_EQ(GetPixel(top, 2, 3), CLR_INVALID) << "rows below are not part of it";
+    SelectObject(whole, previousWhole);
+    DeleteObject(bitmap);
+    DeleteDC(whole);
+    EXPECT_EQ(GetPixel(top, 2, 1), RGB(0, 255, 0)) << "alive while the rows are selected";
+    EXPECT_TRUE(rows.TopRows(0).IsAbsent());
+    EXPECT_TRUE(rows.TopRows(3).IsAbsent());
+    EXPECT_TRUE(Bitmap{}.TopRows(1).IsAbsent());
+    EXPECT_TRUE(rows.TopRows(2));
+}
+
 TEST(Handles, UnusableBitmapsAreAbsentNotCrashes) {
     Surface surface = CreateCompatibleDC(Surface{});
     EXPECT_TRUE(CreateCompatibleBitmap(surface, 0, 5).IsAbsent());

@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace nimbolo {
 
@@ -124,12 +128,105 @@ bool BitmapFileComplete(const QString& file) {
     return fileSize >= needed;
 }
 
-void Fill(const PixelBuffer& pixels, ColorRef colour) {
+// Columns [left, right) of rows [top, bottom) in the colour. Black goes
+// through memset, which writes large blocks without reading them first.
+void FillPart(const PixelBuffer& pixels, int left, int right, int top, int bottom, ColorRef colour) {
+    if (pixels.IsEmpty() || left >= right || top >= bottom) {
+        return;
+    }
     Xrgb value = ToXrgb(colour);
-    for (int y = 0; y < pixels.height; ++y) {
-        std::fill_n(pixels.ColourRow(y), pixels.width, value);
+    auto rowBytes = static_cast<std::size_t>(right - left) * sizeof(Xrgb);
+    if (value == XrgbBlack) {
+        if (left == 0 && right == pixels.width && pixels.pitch == static_cast<std::ptrdiff_t>(rowBytes)) {
+            std::memset(pixels.ColourRow(top), 0, rowBytes * static_cast<std::size_t>(bottom - top));
+            return;
+        }
+        for (int y = top; y < bottom; ++y) {
+            std::memset(pixels.ColourRow(y) + left, 0, rowBytes);
+        }
+        return;
+    }
+    for (int y = top; y < bottom; ++y) {
+        std::fill_n(pixels.ColourRow(y) + left, right - left, value);
     }
 }
+
+void Fill(const PixelBuffer& pixels, ColorRef colour) {
+    FillPart(pixels, 0, pixels.width, 0, pixels.height, colour);
+}
+
+// What text output needs of one font: the font, its metrics at 96 dpi, and
+// the last text measured with it (Print, TextWidth and TextHeight are
+// usually asked about the same text one after another).
+struct FontState {
+    QFont font;
+    QFontMetricsF metrics;
+    int ascent;
+    int lineHeight;
+
+    std::string text;
+    bool measured = false;
+    QStringList lines;
+    int height = 0;
+    std::optional<double> width;
+
+    explicit FontState(const QFont& chosen)
+        : font(chosen), metrics(chosen, &MeasuringDevice()),
+          // Lines are whole pixels apart, with the baseline on a pixel boundary.
+          ascent(static_cast<int>(std::ceil(metrics.ascent()))),
+          lineHeight(ascent + static_cast<int>(std::ceil(metrics.descent()))) {}
+
+    // The lines' cells, the last one stretched when its glyphs reach below
+    // the font's descent (heavy descenders of bold faces do by a pixel).
+    void Measure(std::string_view wanted) {
+        if (measured && text == wanted) {
+            return;
+        }
+        text = std::string(wanted);
+        lines = Lines(wanted);
+        width.reset();
+        int last = lineHeight;
+        if (!lines.back().isEmpty()) {
+            double inkBottom = metrics.boundingRect(lines.back()).bottom();
+            last = std::max(lineHeight, ascent + static_cast<int>(std::ceil(inkBottom)));
+        }
+        height = lineHeight * static_cast<int>(lines.size() - 1) + last;
+        measured = true;
+    }
+
+    // The widest line, advance or ink, whichever reaches further.
+    double Width(std::string_view wanted) {
+        Measure(wanted);
+        if (!width) {
+            double widest = 0;
+            for (const QString& line : lines) {
+                if (line.isEmpty()) {
+                    continue;
+                }
+                double reach = std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).right());
+                widest = std::max(widest, std::ceil(reach));
+            }
+            width = widest;
+        }
+        return *width;
+    }
+};
+
+// Everything that makes one font different from another.
+struct FontKey {
+    std::string name;
+    int pixels = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikethru = false;
+
+    bool operator<(const FontKey& other) const {
+        return std::tie(name, pixels, bold, italic, underline, strikethru) <
+               std::tie(other.name, other.pixels, other.bold, other.italic, other.underline,
+                        other.strikethru);
+    }
+};
 
 } // namespace
 
@@ -153,18 +250,72 @@ struct PictureBox::Impl {
     bool autoSize = false;
     bool hasPicture = false;
 
-    QFont Font() const {
-        QFont font(QString::fromStdString(fontName));
-        font.setPixelSize(fontPixels);
-        font.setBold(fontBold);
-        font.setItalic(fontItalic);
-        font.setUnderline(fontUnderline);
-        font.setStrikeOut(fontStrikethru);
-        // The same glyphs whatever the display's font settings say: no
-        // hinting, grey (not coloured) anti-aliasing.
-        font.setHintingPreference(QFont::PreferNoHinting);
-        font.setStyleStrategy(QFont::NoSubpixelAntialias);
-        return font;
+    // Fonts already used by this box (a message is printed at every size from
+    // its largest down to 1 for each colour strip), with their metrics and
+    // last measurement; `current` is the one the font members describe now.
+    mutable std::map<FontKey, FontState> fonts;
+    mutable FontState* current = nullptr;
+    // A view of `image` that text is painted through, and the painter that
+    // prints on it: both live as long as the pixels do, so a message printed
+    // at every size in turn starts one painter, not one per line. The painter
+    // writes straight into the pixels, so the raster layer may draw on the
+    // same image in between.
+    QImage view;
+    std::unique_ptr<QPainter> painter;
+    mutable const FontState* painterFont = nullptr;
+    ColorRef painterColour = CLR_INVALID;
+
+    static constexpr std::size_t MaxFonts = 256;
+
+    void FontChanged() { current = nullptr; }
+
+    void EndPainting() {
+        painter.reset();
+        painterFont = nullptr;
+        painterColour = CLR_INVALID;
+    }
+
+    // The painter on the current image, in `font` and ForeColor.
+    QPainter& Painter(const FontState& font) {
+        if (!painter) {
+            painter = std::make_unique<QPainter>(&view);
+        }
+        if (painterFont != &font) {
+            painter->setFont(font.font);
+            painterFont = &font;
+        }
+        if (painterColour != foreColor) {
+            painter->setPen(ToQColor(foreColor));
+            painterColour = foreColor;
+        }
+        return *painter;
+    }
+
+    FontState& Font() const {
+        if (current != nullptr) {
+            return *current;
+        }
+        FontKey key{fontName, fontPixels, fontBold, fontItalic, fontUnderline, fontStrikethru};
+        auto found = fonts.find(key);
+        if (found == fonts.end()) {
+            if (fonts.size() >= MaxFonts) {
+                painterFont = nullptr;
+                fonts.clear();
+            }
+            QFont font(QString::fromStdString(fontName));
+            font.setPixelSize(fontPixels);
+            font.setBold(fontBold);
+            font.setItalic(fontItalic);
+            font.setUnderline(fontUnderline);
+            font.setStrikeOut(fontStrikethru);
+            // The same glyphs whatever the display's font settings say: no
+            // hinting, grey (not coloured) anti-aliasing.
+            font.setHintingPreference(QFont::PreferNoHinting);
+            font.setStyleStrategy(QFont::NoSubpixelAntialias);
+            found = fonts.try_emplace(std::move(key), font).first;
+        }
+        current = &found->second;
+        return *current;
     }
 
     // A new image of the given size showing the old one in the part that
@@ -178,14 +329,22 @@ struct PictureBox::Impl {
             throw RuntimeError(ErrorNumber::PersistentImageFailed);
         }
         const PixelBuffer& to = resized.Pixels();
-        Fill(to, backColor);
         const PixelBuffer& from = image.Pixels();
+        int keptRows = 0;
+        int keptColumns = 0;
         if (keepDrawing && !from.IsEmpty() && !to.IsEmpty()) {
-            int rows = std::min(from.height, to.height);
-            auto bytes = static_cast<std::size_t>(std::min(from.width, to.width)) * sizeof(Xrgb);
-            for (int y = 0; y < rows; ++y) {
+            keptRows = std::min(from.height, to.height);
+            keptColumns = std::min(from.width, to.width);
+            auto bytes = static_cast<std::size_t>(keptColumns) * sizeof(Xrgb);
+            for (int y = 0; y < keptRows; ++y) {
                 std::memcpy(to.ColourRow(y), from.ColourRow(y), bytes);
             }
+        }
+        // New bitmaps come black; only another BackColor needs filling in,
+        // and only around the part kept.
+        if (ToXrgb(backColor) != XrgbBlack) {
+            FillPart(to, keptColumns, to.width, 0, keptRows, backColor);
+            FillPart(to, 0, to.width, keptRows, to.height, backColor);
         }
         return resized;
     }
@@ -194,34 +353,14 @@ struct PictureBox::Impl {
         width = resized.Width();
         height = resized.Height();
         SelectObject(surface, resized);
+        EndPainting();
+        view = QImage();
         image = std::move(resized);
-    }
-
-    QImage View() const {
-        QImage view = ImageView(image.Pixels());
+        view = ImageView(image.Pixels());
         if (!view.isNull()) {
             view.setDotsPerMeterX(DotsPerMeter96);
             view.setDotsPerMeterY(DotsPerMeter96);
         }
-        return view;
-    }
-
-    // Lines are whole pixels apart, with the baseline on a pixel boundary.
-    static int Ascent(const QFontMetricsF& metrics) { return static_cast<int>(std::ceil(metrics.ascent())); }
-    static int LineHeight(const QFontMetricsF& metrics) {
-        return Ascent(metrics) + static_cast<int>(std::ceil(metrics.descent()));
-    }
-
-    // The lines' cells, the last one stretched when its glyphs reach below
-    // the font's descent (heavy descenders of bold faces do by a pixel).
-    static int TextHeight(const QFontMetricsF& metrics, const QStringList& lines) {
-        int cell = LineHeight(metrics);
-        int last = cell;
-        if (!lines.back().isEmpty()) {
-            double inkBottom = metrics.boundingRect(lines.back()).bottom();
-            last = std::max(cell, Ascent(metrics) + static_cast<int>(std::ceil(inkBottom)));
-        }
-        return cell * static_cast<int>(lines.size() - 1) + last;
     }
 };
 
@@ -256,6 +395,7 @@ const std::string& PictureBox::FontName() const {
 
 void PictureBox::SetFontName(std::string_view name) {
     impl_->fontName = std::string(name);
+    impl_->FontChanged();
 }
 
 double PictureBox::FontSize() const {
@@ -270,6 +410,7 @@ void PictureBox::SetFontSize(double points) {
     double pixels = std::max(1.0, std::floor(points * 4.0 / 3.0 + 0.5));
     impl_->fontPixels = static_cast<int>(pixels);
     impl_->fontSize = pixels * 0.75;
+    impl_->FontChanged();
 }
 
 bool PictureBox::FontBold() const {
@@ -277,24 +418,28 @@ bool PictureBox::FontBold() const {
 }
 void PictureBox::SetFontBold(bool on) {
     impl_->fontBold = on;
+    impl_->FontChanged();
 }
 bool PictureBox::FontItalic() const {
     return impl_->fontItalic;
 }
 void PictureBox::SetFontItalic(bool on) {
     impl_->fontItalic = on;
+    impl_->FontChanged();
 }
 bool PictureBox::FontUnderline() const {
     return impl_->fontUnderline;
 }
 void PictureBox::SetFontUnderline(bool on) {
     impl_->fontUnderline = on;
+    impl_->FontChanged();
 }
 bool PictureBox::FontStrikethru() const {
     return impl_->fontStrikethru;
 }
 void PictureBox::SetFontStrikethru(bool on) {
     impl_->fontStrikethru = on;
+    impl_->FontChanged();
 }
 
 double PictureBox::CurrentX() const {
@@ -392,6 +537,14 @@ void PictureBox::ClearPicture() {
     Fill(impl_->image.Pixels(), impl_->backColor);
 }
 
+Bitmap PictureBox::TakeImage() {
+    Bitmap fresh = impl_->Resized(impl_->width, impl_->height, false);
+    Bitmap taken = std::move(impl_->image);
+    impl_->Adopt(std::move(fresh));
+    impl_->hasPicture = false;
+    return taken;
+}
+
 bool PictureBox::HasPicture() const {
     return impl_->hasPicture;
 }
@@ -406,44 +559,30 @@ const Surface& PictureBox::hDC() const {
 
 void PictureBox::Print(std::string_view text) {
     RequireGuiApplication();
-    QFont font = impl_->Font();
-    QFontMetricsF metrics(font, &MeasuringDevice());
-    int lineHeight = Impl::LineHeight(metrics);
-    QStringList lines = Lines(text);
-    int textHeight = Impl::TextHeight(metrics, lines);
-    QImage view = impl_->View();
-    if (!view.isNull()) {
-        QPainter painter(&view);
-        painter.setFont(font);
-        painter.setPen(ToQColor(impl_->foreColor));
-        double y = impl_->currentY + Impl::Ascent(metrics);
-        for (const QString& line : lines) {
+    FontState& font = impl_->Font();
+    font.Measure(text);
+    if (!impl_->view.isNull()) {
+        QPainter& painter = impl_->Painter(font);
+        double y = impl_->currentY + font.ascent;
+        for (const QString& line : font.lines) {
             painter.drawText(QPointF(impl_->currentX, y), line);
-            y += lineHeight;
+            y += font.lineHeight;
         }
     }
     impl_->currentX = 0;
-    impl_->currentY += textHeight;
+    impl_->currentY += font.height;
 }
 
 double PictureBox::TextWidth(std::string_view text) const {
     RequireGuiApplication();
-    QFontMetricsF metrics(impl_->Font(), &MeasuringDevice());
-    double widest = 0;
-    for (const QString& line : Lines(text)) {
-        if (line.isEmpty()) {
-            continue;
-        }
-        double reach = std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).right());
-        widest = std::max(widest, std::ceil(reach));
-    }
-    return widest;
+    return impl_->Font().Width(text);
 }
 
 double PictureBox::TextHeight(std::string_view text) const {
     RequireGuiApplication();
-    QFontMetricsF metrics(impl_->Font(), &MeasuringDevice());
-    return Impl::TextHeight(metrics, Lines(text));
+    FontState& font = impl_->Font();
+    font.Measure(text);
+    return font.height;
 }
 
 void PictureBox::Cls() {

@@ -81,6 +81,12 @@ class PictureBox {
     void LoadPicture(std::string_view path);
     // Picture = none: forgets the picture and clears the box to BackColor.
     void ClearPicture();
+    // A copy of the whole box followed by ClearPicture, without the copy: the
+    // persistent image's bitmap is handed over as it is, and the box goes on
+    // with a new one of the same size in BackColor (selected into the same
+    // surface). Error 480, and nothing changed, when the new image cannot be
+    // made.
+    Bitmap TakeImage();
     bool HasPicture() const;
 
     // The surface of the persistent image, for the raster layer. It stays the

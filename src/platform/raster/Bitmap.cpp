@@ -1,12 +1,17 @@
 // Bitmap handles: owned or wrapped pixel stores with their size limits.
 #include "platform/raster/Bitmap.h"
 
+#include <cstdlib>
 #include <new>
 #include <utility>
 
 namespace nimbolo {
 
 namespace detail {
+void FreeMemory::operator()(std::byte* memory) const noexcept {
+    std::free(memory);
+}
+
 BitmapStore::~BitmapStore() {
     if (onDestroy) {
         onDestroy();
@@ -48,7 +53,10 @@ Bitmap Bitmap::Create(PixelFormat format, int width, int height) {
             return Bitmap(std::move(store));
         }
         std::ptrdiff_t pitch = MinimumPitch(format, width);
-        store->owned = std::make_unique<std::byte[]>(static_cast<std::size_t>(pitch) * height);
+        store->owned.reset(static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(pitch) * height, 1)));
+        if (!store->owned) {
+            return {};
+        }
         store->pixels = PixelBuffer{format, width, height, pitch, store->owned.get()};
         return Bitmap(std::move(store));
     } catch (const std::bad_alloc&) {
@@ -77,6 +85,15 @@ Bitmap Bitmap::Wrap(PixelFormat format, int width, int height, std::ptrdiff_t pi
         }
         return {};
     }
+}
+
+Bitmap Bitmap::TopRows(int height) const {
+    if (!store_ || height < 1 || height > store_->pixels.height) {
+        return {};
+    }
+    const PixelBuffer& pixels = store_->pixels;
+    return Wrap(pixels.format, pixels.width, height, pixels.pitch, pixels.data,
+                [keep = store_]() mutable { keep.reset(); });
 }
 
 const PixelBuffer& Bitmap::Pixels() const {

@@ -41,11 +41,17 @@ struct PixelBuffer {
 };
 
 namespace detail {
+struct FreeMemory {
+    void operator()(std::byte* memory) const noexcept;
+};
+
 // The shared pixel store behind bitmap handles and surface selections: it lives
 // as long as a handle or a surface refers to it.
 struct BitmapStore {
     PixelBuffer pixels;
-    std::unique_ptr<std::byte[]> owned;
+    // Zeroed memory from calloc: large blocks come straight from the system,
+    // already zero, so a new bitmap costs no clearing pass of its own.
+    std::unique_ptr<std::byte, FreeMemory> owned;
     std::function<void()> onDestroy;
 
     BitmapStore() = default;
@@ -78,6 +84,12 @@ class Bitmap {
     // describe a usable buffer.
     static Bitmap Wrap(PixelFormat format, int width, int height, std::ptrdiff_t pitch, void* pixels,
                        std::function<void()> onDestroy);
+
+    // The first `height` rows as a bitmap of their own that shares these
+    // pixels (they live while either handle, or a surface holding either,
+    // does). Absent when this one is absent or `height` is not from 1 to
+    // Height().
+    Bitmap TopRows(int height) const;
 
     explicit operator bool() const noexcept { return store_ != nullptr; }
     bool IsAbsent() const noexcept { return store_ == nullptr; }

@@ -1,12 +1,21 @@
-// BitBlt and StretchBlt: clip once, then run a row loop. Colour-to-colour
-// copies and the black fill have fast paths (a table, first match wins); every
-// other combination takes the general path, converting one source row at a
-// time. Both must agree with the plain reference in ReferenceRaster.cpp.
+// BitBlt, TransparentBitBlt and StretchBlt: clip once, then run a row loop.
+// Every format pair and operation of BitBlt has a fast path (a table, first
+// match wins): colour rows combine directly, monochrome rows a byte at a time,
+// and a row in the other format is first converted into a scratch row. The
+// general path, one pixel at a time, remains for anything the table lacks.
+// All must agree with the plain reference in ReferenceRaster.cpp.
 #include "platform/raster/RasterOps.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nimbolo {
 
@@ -78,7 +87,9 @@ bool BottomUp(const PixelBuffer& dest, const PixelBuffer& source, const ClippedC
 // --- Fast paths -------------------------------------------------------------
 
 template <RasterOp Op> inline void CombinePixel(Xrgb& dest, Xrgb source) {
-    if constexpr (Op == RasterOp::SRCAND) {
+    if constexpr (Op == RasterOp::SRCCOPY) {
+        dest = source;
+    } else if constexpr (Op == RasterOp::SRCAND) {
         dest &= source;
     } else if constexpr (Op == RasterOp::SRCPAINT) {
         dest |= source;
@@ -139,35 +150,272 @@ void CombineColour(const PixelBuffer& dest, const PixelBuffer& source, const Cli
     }
 }
 
+// Rows at least this wide are blackened with stores that bypass the cache:
+// a wide fill is a frame being cleared, too large to stay cached, and plain
+// stores would first read every line they write.
+constexpr std::size_t StreamingRowBytes = 1024;
+
+void BlackenRow(std::byte* row, std::size_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= StreamingRowBytes) {
+        std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(row) & 15u)) & 15u;
+        std::size_t body = (bytes - head) & ~std::size_t{15};
+        std::memset(row, 0, head);
+        const __m128i zero = _mm_setzero_si128();
+        for (std::size_t i = head; i < head + body; i += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(row + i), zero);
+        }
+        std::memset(row + head + body, 0, bytes - head - body);
+        return;
+    }
+#endif
+    std::memset(row, 0, bytes);
+}
+
 void FillColourBlack(const PixelBuffer& dest, const PixelBuffer&, const ClippedCopy& copy) {
     auto bytes = static_cast<std::size_t>(copy.width) * sizeof(Xrgb);
     if (copy.x == 0 && dest.pitch == static_cast<std::ptrdiff_t>(bytes)) {
+        // One block: memset streams it without reading.
         std::memset(dest.ColourRow(copy.y), 0, bytes * copy.height);
         return;
     }
     for (int r = 0; r < copy.height; ++r) {
-        std::memset(dest.ColourRow(copy.y + r) + copy.x, 0, bytes);
+        BlackenRow(reinterpret_cast<std::byte*>(dest.ColourRow(copy.y + r) + copy.x), bytes);
     }
+#if defined(__SSE2__)
+    // Streaming stores are weakly ordered; later reads must see the black.
+    _mm_sfence();
+#endif
+}
+
+// --- Mixed formats and monochrome rows ------------------------------------------
+// Each destination row is worked in two steps, as the general path does: the
+// whole source span is read into a scratch row of destination values, then
+// combined with the destination row. Rows run in the general path's order.
+
+// The colour values of the eight pixels of every monochrome byte, leftmost
+// first: 1 white, 0 black.
+using EightPixels = std::array<Xrgb, 8>;
+constexpr std::array<EightPixels, 256> MakeMonoExpansion() {
+    std::array<EightPixels, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            table[byte][bit] = ((byte >> (7 - bit)) & 1u) != 0 ? XrgbWhite : XrgbBlack;
+        }
+    }
+    return table;
+}
+constexpr std::array<EightPixels, 256> MonoExpansion = MakeMonoExpansion();
+
+// Source pixels [first, first + count) of a monochrome row as colour values.
+void ExpandMonoRow(const std::uint8_t* row, int first, int count, Xrgb* out) {
+    auto bit = [&](int x) { return ((row[x >> 3] >> (7 - (x & 7))) & 1u) != 0 ? XrgbWhite : XrgbBlack; };
+    int i = 0;
+    for (; i < count && ((first + i) & 7) != 0; ++i) {
+        out[i] = bit(first + i);
+    }
+    for (; i + 8 <= count; i += 8) {
+        std::memcpy(out + i, MonoExpansion[row[(first + i) >> 3]].data(), sizeof(EightPixels));
+    }
+    for (; i < count; ++i) {
+        out[i] = bit(first + i);
+    }
+}
+
+template <RasterOp Op>
+void MonoToColour(const PixelBuffer& dest, const PixelBuffer& source, const ClippedCopy& copy) {
+    std::vector<Xrgb> scratch(static_cast<std::size_t>(copy.width));
+    bool bottomUp = BottomUp(dest, source, copy);
+    for (int row = 0; row < copy.height; ++row) {
+        int r = bottomUp ? copy.height - 1 - row : row;
+        ExpandMonoRow(source.MonoRow(copy.sourceY + r), copy.sourceX, copy.width, scratch.data());
+        CombineRow<Op>(dest.ColourRow(copy.y + r) + copy.x, scratch.data(), copy.width);
+    }
+}
+
+// A monochrome destination span: the bytes from the one holding column
+// copy.x to the one holding the last column. Scratch rows hold source bits
+// at the same bit positions, so that whole bytes combine at once.
+struct MonoSpan {
+    int firstByte = 0;
+    int byteCount = 0;
+    int lead = 0; // bit position of column copy.x in the first byte
+    std::uint8_t firstMask = 0;
+    std::uint8_t lastMask = 0;
+
+    explicit MonoSpan(const ClippedCopy& copy) {
+        int last = copy.x + copy.width - 1;
+        firstByte = copy.x >> 3;
+        byteCount = (last >> 3) - firstByte + 1;
+        lead = copy.x & 7;
+        firstMask = static_cast<std::uint8_t>(0xFFu >> lead);
+        lastMask = static_cast<std::uint8_t>(0xFFu << (7 - (last & 7)));
+    }
+};
+
+// Eight colour pixels as one monochrome byte, leftmost pixel in the top bit:
+// the matches as bytes of 0 or 1 (a loop the compiler vectorises), gathered
+// by one multiplication that moves byte k to bit 7 - k without carries.
+inline std::uint8_t MatchByte(const Xrgb* source, Xrgb background) {
+    std::uint8_t matches[8];
+    for (int k = 0; k < 8; ++k) {
+        matches[k] = (source[k] & XrgbMask) == background ? 1 : 0;
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, matches, sizeof(word));
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return static_cast<std::uint8_t>((word * 0x8040201008040201ull) >> 56);
+}
+
+// A colour row as bits at the span's positions: 1 where the pixel equals the
+// background colour.
+void ColourRowToBits(const Xrgb* source, int count, Xrgb background, const MonoSpan& span,
+                     std::uint8_t* bits) {
+    auto match = [&](int i) { return (source[i] & XrgbMask) == background ? 1u : 0u; };
+    std::fill_n(bits, span.byteCount, std::uint8_t{0});
+    int i = 0;
+    // Up to the first byte boundary.
+    for (; i < count && ((span.lead + i) & 7) != 0; ++i) {
+        bits[0] = static_cast<std::uint8_t>(bits[0] | (match(i) << (7 - (span.lead + i))));
+    }
+    int byte = (span.lead + i) >> 3;
+    for (; i + 8 <= count; i += 8, ++byte) {
+        bits[byte] = MatchByte(source + i, background);
+    }
+    for (int pos = span.lead + i; i < count; ++i, ++pos) {
+        bits[pos >> 3] = static_cast<std::uint8_t>(bits[pos >> 3] | (match(i) << (7 - (pos & 7))));
+    }
+}
+
+// Source bits from column `first` of a monochrome row, shifted to the span's
+// positions. `padded` is the row with one zero byte before and after it, so
+// that the two bytes each output byte straddles are always there.
+void ShiftMonoRow(const std::uint8_t* padded, int first, const MonoSpan& span, std::uint8_t* bits) {
+    // Source column of bit 7 of output byte 0, counted from the padding byte;
+    // never negative, as the lead is at most 7.
+    int position = first - span.lead + 8;
+    for (int k = 0; k < span.byteCount; ++k, position += 8) {
+        int index = position >> 3;
+        unsigned pair = (unsigned{padded[index]} << 8) | padded[index + 1];
+        bits[k] = static_cast<std::uint8_t>(pair >> (8 - (position & 7)));
+    }
+}
+
+template <RasterOp Op> inline std::uint8_t CombineBits(std::uint8_t dest, std::uint8_t source) {
+    if constexpr (Op == RasterOp::SRCCOPY) {
+        return source;
+    } else if constexpr (Op == RasterOp::SRCAND) {
+        return static_cast<std::uint8_t>(dest & source);
+    } else if constexpr (Op == RasterOp::SRCPAINT) {
+        return static_cast<std::uint8_t>(dest | source);
+    } else if constexpr (Op == RasterOp::NOTSRCCOPY) {
+        return static_cast<std::uint8_t>(~source);
+    } else {
+        return 0;
+    }
+}
+
+// Combines the scratch bits into the destination span; the bits of the first
+// and last byte outside the span keep their values.
+template <RasterOp Op>
+void CombineMonoRow(std::uint8_t* dest, const std::uint8_t* bits, const MonoSpan& span) {
+    auto merge = [&](int k, std::uint8_t mask) {
+        std::uint8_t combined = CombineBits<Op>(dest[k], bits[k]);
+        dest[k] = static_cast<std::uint8_t>((dest[k] & ~mask) | (combined & mask));
+    };
+    if (span.byteCount == 1) {
+        merge(0, static_cast<std::uint8_t>(span.firstMask & span.lastMask));
+        return;
+    }
+    merge(0, span.firstMask);
+    for (int k = 1; k < span.byteCount - 1; ++k) {
+        dest[k] = CombineBits<Op>(dest[k], bits[k]);
+    }
+    merge(span.byteCount - 1, span.lastMask);
+}
+
+template <RasterOp Op>
+void ColourToMono(const PixelBuffer& dest, const PixelBuffer& source, Xrgb background,
+                  const ClippedCopy& copy) {
+    MonoSpan span(copy);
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(span.byteCount));
+    bool bottomUp = BottomUp(dest, source, copy);
+    for (int row = 0; row < copy.height; ++row) {
+        int r = bottomUp ? copy.height - 1 - row : row;
+        ColourRowToBits(source.ColourRow(copy.sourceY + r) + copy.sourceX, copy.width, background, span,
+                        bits.data());
+        CombineMonoRow<Op>(dest.MonoRow(copy.y + r) + span.firstByte, bits.data(), span);
+    }
+}
+
+template <RasterOp Op>
+void MonoToMono(const PixelBuffer& dest, const PixelBuffer& source, const ClippedCopy& copy) {
+    MonoSpan span(copy);
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(span.byteCount));
+    auto sourceBytes = static_cast<std::size_t>((source.width + 7) / 8);
+    std::vector<std::uint8_t> padded(sourceBytes + 2, 0);
+    bool bottomUp = BottomUp(dest, source, copy);
+    for (int row = 0; row < copy.height; ++row) {
+        int r = bottomUp ? copy.height - 1 - row : row;
+        std::memcpy(padded.data() + 1, source.MonoRow(copy.sourceY + r), sourceBytes);
+        ShiftMonoRow(padded.data(), copy.sourceX, span, bits.data());
+        CombineMonoRow<Op>(dest.MonoRow(copy.y + r) + span.firstByte, bits.data(), span);
+    }
+}
+
+void FillMonoBlack(const PixelBuffer& dest, const PixelBuffer&, const ClippedCopy& copy) {
+    MonoSpan span(copy);
+    std::vector<std::uint8_t> none(static_cast<std::size_t>(span.byteCount), 0);
+    for (int r = 0; r < copy.height; ++r) {
+        CombineMonoRow<RasterOp::BLACKNESS>(dest.MonoRow(copy.y + r) + span.firstByte, none.data(), span);
+    }
+}
+
+// The fast paths take the source's background colour as a pixel; only a
+// colour source copied to monochrome reads it.
+using FastBlitWithKey = void (*)(const PixelBuffer& dest, const PixelBuffer& source, Xrgb background,
+                                 const ClippedCopy& copy);
+
+template <FastBlit Run>
+void IgnoreKey(const PixelBuffer& dest, const PixelBuffer& source, Xrgb, const ClippedCopy& copy) {
+    Run(dest, source, copy);
 }
 
 struct FastPath {
     PixelFormat source;
     PixelFormat dest;
     RasterOp op;
-    FastBlit run;
+    FastBlitWithKey run;
 };
 
-// BLACKNESS ignores the source, so its row matches any source format.
+constexpr PixelFormat Colour = PixelFormat::Xrgb32;
+constexpr PixelFormat Mono = PixelFormat::Mono1;
+
+// BLACKNESS ignores the source, so its rows match any source format.
 constexpr FastPath FastPaths[] = {
-    {PixelFormat::Xrgb32, PixelFormat::Xrgb32, RasterOp::SRCCOPY, &CopyColour},
-    {PixelFormat::Xrgb32, PixelFormat::Xrgb32, RasterOp::SRCAND, &CombineColour<RasterOp::SRCAND>},
-    {PixelFormat::Xrgb32, PixelFormat::Xrgb32, RasterOp::SRCPAINT, &CombineColour<RasterOp::SRCPAINT>},
-    {PixelFormat::Xrgb32, PixelFormat::Xrgb32, RasterOp::NOTSRCCOPY, &CombineColour<RasterOp::NOTSRCCOPY>},
+    {Colour, Colour, RasterOp::SRCCOPY, &IgnoreKey<&CopyColour>},
+    {Colour, Colour, RasterOp::SRCAND, &IgnoreKey<&CombineColour<RasterOp::SRCAND>>},
+    {Colour, Colour, RasterOp::SRCPAINT, &IgnoreKey<&CombineColour<RasterOp::SRCPAINT>>},
+    {Colour, Colour, RasterOp::NOTSRCCOPY, &IgnoreKey<&CombineColour<RasterOp::NOTSRCCOPY>>},
+    {Mono, Colour, RasterOp::SRCCOPY, &IgnoreKey<&MonoToColour<RasterOp::SRCCOPY>>},
+    {Mono, Colour, RasterOp::SRCAND, &IgnoreKey<&MonoToColour<RasterOp::SRCAND>>},
+    {Mono, Colour, RasterOp::SRCPAINT, &IgnoreKey<&MonoToColour<RasterOp::SRCPAINT>>},
+    {Mono, Colour, RasterOp::NOTSRCCOPY, &IgnoreKey<&MonoToColour<RasterOp::NOTSRCCOPY>>},
+    {Colour, Mono, RasterOp::SRCCOPY, &ColourToMono<RasterOp::SRCCOPY>},
+    {Colour, Mono, RasterOp::SRCAND, &ColourToMono<RasterOp::SRCAND>},
+    {Colour, Mono, RasterOp::SRCPAINT, &ColourToMono<RasterOp::SRCPAINT>},
+    {Colour, Mono, RasterOp::NOTSRCCOPY, &ColourToMono<RasterOp::NOTSRCCOPY>},
+    {Mono, Mono, RasterOp::SRCCOPY, &IgnoreKey<&MonoToMono<RasterOp::SRCCOPY>>},
+    {Mono, Mono, RasterOp::SRCAND, &IgnoreKey<&MonoToMono<RasterOp::SRCAND>>},
+    {Mono, Mono, RasterOp::SRCPAINT, &IgnoreKey<&MonoToMono<RasterOp::SRCPAINT>>},
+    {Mono, Mono, RasterOp::NOTSRCCOPY, &IgnoreKey<&MonoToMono<RasterOp::NOTSRCCOPY>>},
 };
 
-FastBlit FindFastPath(PixelFormat source, PixelFormat dest, RasterOp op) {
+FastBlitWithKey FindFastPath(PixelFormat source, PixelFormat dest, RasterOp op) {
     if (op == RasterOp::BLACKNESS) {
-        return dest == PixelFormat::Xrgb32 ? &FillColourBlack : nullptr;
+        return dest == Colour ? &IgnoreKey<&FillColourBlack> : &IgnoreKey<&FillMonoBlack>;
     }
     for (const FastPath& path : FastPaths) {
         if (path.source == source && path.dest == dest && path.op == op) {
@@ -175,6 +423,51 @@ FastBlit FindFastPath(PixelFormat source, PixelFormat dest, RasterOp op) {
         }
     }
     return nullptr;
+}
+
+// --- Transparent copies -----------------------------------------------------
+
+// dest = (dest AND mask) OR source, the two copies of a transparent sprite
+// in one pass over the destination.
+void MaskPaintRow(Xrgb* __restrict dest, const Xrgb* __restrict mask, const Xrgb* __restrict source,
+                  int count) {
+    constexpr int Block = 8;
+    int i = 0;
+    for (; i + Block <= count; i += Block) {
+        for (int k = 0; k < Block; ++k) {
+            dest[i + k] = (dest[i + k] & mask[i + k]) | source[i + k];
+        }
+    }
+    for (; i < count; ++i) {
+        dest[i] = (dest[i] & mask[i]) | source[i];
+    }
+}
+
+// Asks for a destination row before it is needed. A sprite's rows are short
+// and a whole frame's width apart, too far apart for the processor to guess
+// the next one; the mask and strip rows lie one after another and need no
+// help.
+void PrefetchForWriting(const Xrgb* row, int count) {
+#if defined(__GNUC__)
+    constexpr int PixelsPerLine = 64 / sizeof(Xrgb);
+    for (int i = 0; i < count; i += PixelsPerLine) {
+        __builtin_prefetch(row + i, 1);
+    }
+#else
+    static_cast<void>(row);
+    static_cast<void>(count);
+#endif
+}
+
+bool SharesMemory(const PixelBuffer& a, const PixelBuffer& b) {
+    const std::byte* aEnd = a.data + a.pitch * a.height;
+    const std::byte* bEnd = b.data + b.pitch * b.height;
+    return a.data < bEnd && b.data < aEnd;
+}
+
+bool SameCopy(const ClippedCopy& a, const ClippedCopy& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.sourceX == b.sourceX &&
+           a.sourceY == b.sourceY;
 }
 
 // --- General path -----------------------------------------------------------
@@ -287,13 +580,25 @@ bool Overlaps(std::int64_t first1, std::int64_t end1, std::int64_t first2, std::
 
 // Colour to colour: the source rows of each destination row are merged
 // first, whole rows at a time, then the columns of each destination pixel.
-void StretchColour(const PixelBuffer& target, const PixelBuffer& source, int firstRow,
-                   const ClippedCopy& area, const std::vector<Span>& rows, const std::vector<Span>& columns,
-                   bool orMerge, RasterOp op) {
+// The merge (OR or AND) and the operation are compile-time parameters, so the
+// inner loops hold no decisions.
+template <RasterOp Merge, RasterOp Op>
+void StretchColourRows(const PixelBuffer& target, const PixelBuffer& source, int firstRow,
+                       const ClippedCopy& area, const std::vector<Span>& rows,
+                       const std::vector<Span>& columns) {
     std::int64_t columnFirst = columns.front().first;
     std::int64_t columnEnd = columns.back().end;
     if (columnFirst >= columnEnd) {
         return;
+    }
+    // Each destination column as an offset into the merged row and a count.
+    std::vector<std::int32_t> offsets(static_cast<std::size_t>(area.width));
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(area.width));
+    bool single = true;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        offsets[i] = static_cast<std::int32_t>(columns[i].first - columnFirst);
+        counts[i] = static_cast<std::int32_t>(std::max<std::int64_t>(columns[i].end - columns[i].first, 0));
+        single = single && counts[i] == 1;
     }
     std::vector<Xrgb> merged(static_cast<std::size_t>(columnEnd - columnFirst));
     for (int j = 0; j < area.height; ++j) {
@@ -304,27 +609,63 @@ void StretchColour(const PixelBuffer& target, const PixelBuffer& source, int fir
         auto sourceRow = [&](std::int64_t y) {
             return source.ColourRow(static_cast<int>(y - firstRow)) + columnFirst;
         };
-        std::memcpy(merged.data(), sourceRow(rowSpan.first), merged.size() * sizeof(Xrgb));
-        for (auto y = rowSpan.first + 1; y < rowSpan.end; ++y) {
-            if (orMerge) {
-                CombineRow<RasterOp::SRCPAINT>(merged.data(), sourceRow(y), static_cast<int>(merged.size()));
-            } else {
-                CombineRow<RasterOp::SRCAND>(merged.data(), sourceRow(y), static_cast<int>(merged.size()));
+        // A single source row is read in place.
+        const Xrgb* row = sourceRow(rowSpan.first);
+        if (rowSpan.end - rowSpan.first > 1) {
+            std::memcpy(merged.data(), row, merged.size() * sizeof(Xrgb));
+            for (auto y = rowSpan.first + 1; y < rowSpan.end; ++y) {
+                CombineRow<Merge>(merged.data(), sourceRow(y), static_cast<int>(merged.size()));
             }
+            row = merged.data();
         }
         Xrgb* dest = target.ColourRow(area.y + j) + area.x;
+        if (single) {
+            for (int i = 0; i < area.width; ++i) {
+                CombinePixel<Op>(dest[i], row[offsets[static_cast<std::size_t>(i)]]);
+            }
+            continue;
+        }
         for (int i = 0; i < area.width; ++i) {
-            const Span& columnSpan = columns[static_cast<std::size_t>(i)];
-            if (columnSpan.first >= columnSpan.end) {
+            std::int32_t count = counts[static_cast<std::size_t>(i)];
+            if (count == 0) {
+                // Outside the source: the destination pixel stays.
                 continue;
             }
-            const Xrgb* from = merged.data() + (columnSpan.first - columnFirst);
+            const Xrgb* from = row + offsets[static_cast<std::size_t>(i)];
             Xrgb value = from[0];
-            for (std::int64_t k = 1; k < columnSpan.end - columnSpan.first; ++k) {
-                value = orMerge ? (value | from[k]) : (value & from[k]);
+            for (std::int32_t k = 1; k < count; ++k) {
+                CombinePixel<Merge>(value, from[k]);
             }
-            dest[i] = Combine(op, dest[i], value);
+            CombinePixel<Op>(dest[i], value);
         }
+    }
+}
+
+template <RasterOp Merge>
+void StretchColourWith(const PixelBuffer& target, const PixelBuffer& source, int firstRow,
+                       const ClippedCopy& area, const std::vector<Span>& rows,
+                       const std::vector<Span>& columns, RasterOp op) {
+    switch (op) {
+    case RasterOp::SRCCOPY:
+        return StretchColourRows<Merge, RasterOp::SRCCOPY>(target, source, firstRow, area, rows, columns);
+    case RasterOp::SRCAND:
+        return StretchColourRows<Merge, RasterOp::SRCAND>(target, source, firstRow, area, rows, columns);
+    case RasterOp::SRCPAINT:
+        return StretchColourRows<Merge, RasterOp::SRCPAINT>(target, source, firstRow, area, rows, columns);
+    case RasterOp::NOTSRCCOPY:
+        return StretchColourRows<Merge, RasterOp::NOTSRCCOPY>(target, source, firstRow, area, rows, columns);
+    case RasterOp::BLACKNESS:
+        break;
+    }
+}
+
+void StretchColour(const PixelBuffer& target, const PixelBuffer& source, int firstRow,
+                   const ClippedCopy& area, const std::vector<Span>& rows, const std::vector<Span>& columns,
+                   bool orMerge, RasterOp op) {
+    if (orMerge) {
+        StretchColourWith<RasterOp::SRCPAINT>(target, source, firstRow, area, rows, columns, op);
+    } else {
+        StretchColourWith<RasterOp::SRCAND>(target, source, firstRow, area, rows, columns, op);
     }
 }
 
@@ -343,13 +684,50 @@ bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& s
         return true;
     }
     PixelFormat sourceFormat = from != nullptr ? from->format : target.format;
-    if (FastBlit fast = FindFastPath(sourceFormat, target.format, op)) {
-        fast(target, from != nullptr ? *from : target, copy);
+    Xrgb background = from != nullptr ? ToXrgb(source.BkColor()) : XrgbWhite;
+    if (FastBlitWithKey fast = FindFastPath(sourceFormat, target.format, op)) {
+        fast(target, from != nullptr ? *from : target, background, copy);
         return true;
     }
-    Xrgb background = from != nullptr ? ToXrgb(source.BkColor()) : XrgbWhite;
     GeneralBlit(target, from, background, op, copy);
     return true;
+}
+
+bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                       const Surface& source, int sourceX, int sourceY) {
+    const PixelBuffer& target = dest.Pixels();
+    const PixelBuffer& holes = mask.Pixels();
+    const PixelBuffer& paint = source.Pixels();
+    // One pass when all three are colour, the destination shares no memory
+    // with what it reads, and both copies clip to the same rectangle (as a
+    // mask and the strip it was made for always do); otherwise the two
+    // copies themselves.
+    bool fused = !target.IsEmpty() && !holes.IsEmpty() && !paint.IsEmpty() && target.format == Colour &&
+                 holes.format == Colour && paint.format == Colour && !SharesMemory(target, holes) &&
+                 !SharesMemory(target, paint);
+    if (fused) {
+        ClippedCopy maskCopy;
+        ClippedCopy paintCopy;
+        bool maskDraws = Clip(target, &holes, x, y, width, height, sourceX, sourceY, maskCopy);
+        bool paintDraws = Clip(target, &paint, x, y, width, height, sourceX, sourceY, paintCopy);
+        if (!maskDraws && !paintDraws) {
+            return true;
+        }
+        if (maskDraws && paintDraws && SameCopy(maskCopy, paintCopy)) {
+            for (int r = 0; r < maskCopy.height; ++r) {
+                if (r + 1 < maskCopy.height) {
+                    PrefetchForWriting(target.ColourRow(maskCopy.y + r + 1) + maskCopy.x, maskCopy.width);
+                }
+                MaskPaintRow(target.ColourRow(maskCopy.y + r) + maskCopy.x,
+                             holes.ColourRow(maskCopy.sourceY + r) + maskCopy.sourceX,
+                             paint.ColourRow(maskCopy.sourceY + r) + maskCopy.sourceX, maskCopy.width);
+            }
+            return true;
+        }
+    }
+    bool anded = BitBlt(dest, x, y, width, height, mask, sourceX, sourceY, RasterOp::SRCAND);
+    bool painted = BitBlt(dest, x, y, width, height, source, sourceX, sourceY, RasterOp::SRCPAINT);
+    return anded && painted;
 }
 
 bool StretchBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
@@ -365,9 +743,11 @@ bool StretchBlt(Surface& dest, int x, int y, int width, int height, const Surfac
     if (!needsSource) {
         ClippedCopy fill;
         if (Clip(target, nullptr, x, y, width, height, 0, 0, fill)) {
-            FindFastPath(target.format, target.format, op) != nullptr
-                ? FillColourBlack(target, target, fill)
-                : GeneralBlit(target, nullptr, XrgbWhite, op, fill);
+            if (FastBlitWithKey fast = FindFastPath(target.format, target.format, op)) {
+                fast(target, target, XrgbWhite, fill);
+            } else {
+                GeneralBlit(target, nullptr, XrgbWhite, op, fill);
+            }
         }
         return true;
     }

@@ -29,6 +29,16 @@ enum class RasterOp : std::uint32_t {
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
             int sourceY, RasterOp op);
 
+// A transparent sprite in one call: the same pixels as BitBlt of `mask` with
+// SRCAND followed by BitBlt of `source` with SRCPAINT, both from
+// (sourceX, sourceY), so dest = (dest AND mask) OR source. An absent mask
+// leaves the plain OR, as the first copy then draws nothing. When the three
+// are colour bitmaps that do not overlap the destination and clip alike, the
+// destination is read and written once instead of twice. True when both
+// copies would have returned true.
+bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                       const Surface& source, int sourceX, int sourceY);
+
 // Copies the source rectangle scaled onto the destination rectangle. Each
 // destination pixel samples the source pixel under its centre; when an axis
 // shrinks, the pixels of that axis that map onto one destination pixel are

@@ -111,6 +111,13 @@ bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& s
     return true;
 }
 
+bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                       const Surface& source, int sourceX, int sourceY) {
+    bool anded = reference::BitBlt(dest, x, y, width, height, mask, sourceX, sourceY, RasterOp::SRCAND);
+    bool painted = reference::BitBlt(dest, x, y, width, height, source, sourceX, sourceY, RasterOp::SRCPAINT);
+    return anded && painted;
+}
+
 bool StretchBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
                 int sourceY, int sourceWidth, int sourceHeight, RasterOp op) {
     const PixelBuffer& target = dest.Pixels();

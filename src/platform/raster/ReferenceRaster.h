@@ -9,6 +9,10 @@ namespace nimbolo::reference {
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
             int sourceY, RasterOp op);
 
+// The two copies of a transparent sprite, one after the other.
+bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                       const Surface& source, int sourceX, int sourceY);
+
 bool StretchBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
                 int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
 
