@@ -22,12 +22,12 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,16 +40,19 @@ constexpr int FrameWidth = 1920;
 constexpr int FrameHeight = 1080;
 constexpr std::size_t FrameBytes = std::size_t{FrameWidth} * FrameHeight * sizeof(Xrgb);
 
-// A clock and an empty event queue.
+// A clock that ticks once per reading, so that the random choices that mix
+// it in (and with them the scene every run measures) come out the same in
+// every run; and an empty event queue.
 class QuietServices final : public SystemServices {
 public:
     double TimeOfDay() override { return 0.0; }
-    std::uint64_t ClockTicks() override {
-        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
+    std::uint64_t ClockTicks() override { return ++ticks_; }
     void ProcessPendingEvents() override {}
     void ShowExclamation(std::string_view, std::string_view) override {}
     void SetMousePointer(MousePointer) override {}
+
+private:
+    std::uint64_t ticks_ = 0;
 };
 
 class NoWindows final : public SaverWindows {
@@ -255,58 +258,18 @@ void SmoothScalingBaseline(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Memcpy);
-BENCHMARK(ComposeRandomColourMessages);
-BENCHMARK(ComposeTransparentPicture);
-BENCHMARK(ComposeStockMessages);
-BENCHMARK(ComposeStockTransparentPicture);
-BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-// Keeps each benchmark's time per iteration (the median when repeated) so the
-// ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-        bool median = false;
-    };
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            Times& entry = times[run.run_name.function_name];
-            if (median || (run.run_type == Run::RT_Iteration && !entry.median)) {
-                entry = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
-            }
-        }
-    }
-    std::map<std::string, Times> times;
-};
-
-// CPU time is the fairer measure on a shared machine; wall-clock time is shown
-// beside it. Times are per iteration in each benchmark's own unit, so they are
-// brought to nanoseconds first.
-void PrintRatio(const RatioReporter& reporter, const char* name, double nameUnit, const char* baseline,
-                double baselineUnit, double goal) {
-    const auto measured = reporter.times.find(name);
-    const auto base = reporter.times.find(baseline);
-    if (measured == reporter.times.end() || base == reporter.times.end() || base->second.cpu <= 0 ||
-        base->second.real <= 0) {
-        return;
-    }
-    const double cpu = measured->second.cpu * nameUnit / (base->second.cpu * baselineUnit);
-    const double real = measured->second.real * nameUnit / (base->second.real * baselineUnit);
-    std::printf("%-32s / %-22s  cpu %5.2f  (wall %5.2f)   goal < %.1f  %s\n", name, baseline, cpu, real, goal,
-                cpu < goal ? "met" : "MISSED");
-}
+// Every repetition of a composition measures the same 400 frames of the same
+// show, so that runs differ only in how busy the machine is; medians of five
+// are compared.
+BENCHMARK(Memcpy)->Repetitions(5);
+BENCHMARK(ComposeRandomColourMessages)->Iterations(400)->Repetitions(5);
+BENCHMARK(ComposeTransparentPicture)->Iterations(400)->Repetitions(5);
+BENCHMARK(ComposeStockMessages)->Iterations(400)->Repetitions(5);
+BENCHMARK(ComposeStockTransparentPicture)->Iterations(400)->Repetitions(5);
+BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 
 } // namespace
 
@@ -316,17 +279,15 @@ int main(int argc, char** argv) {
     }
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    nimbolo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (same run):\n");
-    constexpr double ns = 1.0;
-    constexpr double ms = 1e6;
-    PrintRatio(reporter, "ComposeRandomColourMessages", ns, "Memcpy", ns, 1.0);
-    PrintRatio(reporter, "ComposeTransparentPicture", ns, "Memcpy", ns, 1.0);
-    PrintRatio(reporter, "ComposeStockMessages", ns, "Memcpy", ns, 1.0);
-    PrintRatio(reporter, "ComposeStockTransparentPicture", ns, "Memcpy", ns, 1.0);
-    PrintRatio(reporter, "PrepareRandomColourMessage", ms, "PainterMessageBaseline", ms, 1.5);
-    PrintRatio(reporter, "PrepareTransparentPicture", ms, "SmoothScalingBaseline", ms, 1.5);
+    nimbolo::bench::PrintRatio(reporter, "ComposeRandomColourMessages", "Memcpy", 1.0, true);
+    nimbolo::bench::PrintRatio(reporter, "ComposeTransparentPicture", "Memcpy", 1.0, true);
+    nimbolo::bench::PrintRatio(reporter, "ComposeStockMessages", "Memcpy", 1.0, true);
+    nimbolo::bench::PrintRatio(reporter, "ComposeStockTransparentPicture", "Memcpy", 1.0, true);
+    nimbolo::bench::PrintRatio(reporter, "PrepareRandomColourMessage", "PainterMessageBaseline", 1.5, true);
+    nimbolo::bench::PrintRatio(reporter, "PrepareTransparentPicture", "SmoothScalingBaseline", 1.5, true);
     benchmark::Shutdown();
     return 0;
 }

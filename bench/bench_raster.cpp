@@ -5,11 +5,12 @@
 // monochrome copies that make a transparency mask from a frame-sized strip.
 #include "platform/raster/Gdi.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,74 +242,23 @@ BENCHMARK(PlainLoopTransparent);
 BENCHMARK(StretchLevels)->Unit(benchmark::kMillisecond);
 BENCHMARK(MaskCopies)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration (the median when repeated) so
-// the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-        bool median = false;
-    };
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            Times& entry = times[run.run_name.function_name];
-            if (median || (run.run_type == Run::RT_Iteration && !entry.median)) {
-                // In seconds, whatever unit the benchmark reports in.
-                double unitsPerSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
-                entry = {run.GetAdjustedRealTime() / unitsPerSecond,
-                         run.GetAdjustedCPUTime() / unitsPerSecond, median};
-            }
-        }
-    }
-    std::map<std::string, Times> times;
-};
-
-// CPU time is the fairer measure on a shared machine; wall-clock time is shown
-// beside it. A goal of 0 marks a ratio shown for scale only.
-void PrintRatio(const RatioReporter& reporter, const char* name, const char* baseline, double goal,
-                bool strict) {
-    auto measured = reporter.times.find(name);
-    auto base = reporter.times.find(baseline);
-    if (measured == reporter.times.end() || base == reporter.times.end() || base->second.cpu <= 0 ||
-        base->second.real <= 0) {
-        return;
-    }
-    double cpu = measured->second.cpu / base->second.cpu;
-    double real = measured->second.real / base->second.real;
-    std::printf("%-24s / %-20s  cpu %5.2f  (wall %5.2f)", name, baseline, cpu, real);
-    if (goal > 0) {
-        bool met = strict ? cpu < goal : cpu <= goal;
-        std::printf("   goal %s %.1f  %s", strict ? "<" : "<=", goal, met ? "met" : "MISSED");
-    } else {
-        std::printf("   for scale");
-    }
-    std::printf("\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    nimbolo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (same run):\n");
-    PrintRatio(reporter, "BlacknessFill", "Memset", 1.3, false);
-    PrintRatio(reporter, "FullFrameCopy", "Memcpy", 1.3, false);
-    PrintRatio(reporter, "SpritesOpaque", "Memcpy", 0.8, true);
-    PrintRatio(reporter, "SpritesTransparent", "Memcpy", 0.8, true);
-    PrintRatio(reporter, "SpritesTransparentOnePass", "Memcpy", 0.8, true);
-    PrintRatio(reporter, "SpritesTransparentSpread", "Memcpy", 0, false);
-    PrintRatio(reporter, "PlainLoopTransparent", "Memcpy", 0, false);
-    PrintRatio(reporter, "SpritesTransparent", "PlainLoopTransparent", 0, false);
-    PrintRatio(reporter, "StretchLevels", "Memcpy", 0, false);
-    PrintRatio(reporter, "MaskCopies", "Memcpy", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "BlacknessFill", "Memset", 1.3, false);
+    nimbolo::bench::PrintRatio(reporter, "FullFrameCopy", "Memcpy", 1.3, false);
+    nimbolo::bench::PrintRatio(reporter, "SpritesOpaque", "Memcpy", 0.8, true);
+    nimbolo::bench::PrintRatio(reporter, "SpritesTransparent", "Memcpy", 0.8, true);
+    nimbolo::bench::PrintRatio(reporter, "SpritesTransparentOnePass", "Memcpy", 0.8, true);
+    nimbolo::bench::PrintRatio(reporter, "SpritesTransparentSpread", "Memcpy", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "PlainLoopTransparent", "Memcpy", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "SpritesTransparent", "PlainLoopTransparent", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "StretchLevels", "Memcpy", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "MaskCopies", "Memcpy", 0, false);
     benchmark::Shutdown();
     return 0;
 }

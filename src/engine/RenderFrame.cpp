@@ -290,8 +290,8 @@ private:
         const auto copy = [&](const Surface& source, RasterOp op) {
             BitBlt(back_, values_.PX, values_.PY, entry.Width, entry.Height, source, 0, entry.Top, op);
         };
-        MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
         if (settings_.IsImage == 0 && settings_.RandColor != 0) {
+            MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
             // Random colours are drawn opaque, even with transparency on.
             if (pic.ColourIndex >= 0 && static_cast<std::size_t>(pic.ColourIndex) < strips.size()) {
                 copy(strips[static_cast<std::size_t>(pic.ColourIndex)].Surface, RasterOp::SRCCOPY);
@@ -300,10 +300,17 @@ private:
             // The mask cuts black holes where the picture has colour; the OR
             // paints the picture into them. Without a mask (a message) the
             // first copy does nothing and the message is ORed over the scene.
-            // Both copies in one pass over the back buffer.
+            // Both copies in one pass over the back buffer, leaving out what
+            // the mask keeps; only what may change needs blackening later.
+            const TransparentRuns& runs = state_.MaskRuns;
+            const TransparentRuns::Rect changed =
+                runs.ChangedWithin({0, entry.Top, entry.Width, entry.Height});
+            MarkDrawn(std::int64_t{values_.PX} + changed.x, std::int64_t{values_.PY} + changed.y - entry.Top,
+                      changed.width, changed.height);
             TransparentBitBlt(back_, values_.PX, values_.PY, entry.Width, entry.Height,
-                              state_.MaskStrip.Surface, strips.front().Surface, 0, entry.Top);
+                              state_.MaskStrip.Surface, strips.front().Surface, 0, entry.Top, runs);
         } else {
+            MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
             copy(strips.front().Surface, RasterOp::SRCCOPY);
         }
     }

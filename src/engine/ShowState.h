@@ -76,6 +76,9 @@ struct ShowState {
     nimbolo::SizeTable SizeTable;
     std::vector<MemorySurface> SpriteStrips;
     MemorySurface MaskStrip;
+    // The mask and the first strip planned into runs for fast transparent
+    // copies; empty unless a mask was made.
+    TransparentRuns MaskRuns;
     MemorySurface BackBuffer;
     // What the last frame drew into the BackBuffer: the next frame blackens
     // just that. Whole after every preparation and release.

@@ -249,6 +249,7 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         if (key != CLR_INVALID) {
             MakeMask(state.MaskStrip.Surface, w, y, strip.Surface, key);
         }
+        state.MaskRuns = TransparentRuns(state.MaskStrip.Surface, strip.Surface);
     }
 }
 
@@ -322,6 +323,7 @@ void ReleaseSprites(ShowContext& show) {
     // Only an image preparation with transparency made a mask; otherwise it
     // is already empty.
     ReleaseMemorySurface(state.MaskStrip);
+    state.MaskRuns = TransparentRuns();
     for (std::size_t k = 1; k < state.SpriteStrips.size(); ++k) {
         ReleaseMemorySurface(state.SpriteStrips[k]);
     }

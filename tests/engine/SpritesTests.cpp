@@ -208,6 +208,9 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
     }
     EXPECT_GT(transparent, 0);
     EXPECT_GT(opaque, 0);
+    // The pair is planned for the renderer's copies.
+    EXPECT_EQ(show.state.MaskRuns.Width(), StripWidth(0));
+    EXPECT_EQ(show.state.MaskRuns.Height(), StripHeight(0));
 }
 
 TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
@@ -603,11 +606,14 @@ TEST_F(MessageSpritesTest, TransparentMessageHasNoMask) {
     show.settings.TransPrnt = -1;
     Prepare();
     ASSERT_FALSE(show.state.MaskStrip.Surface.IsAbsent());
+    ASSERT_FALSE(show.state.MaskRuns.IsEmpty());
     ReleaseSprites(show.context);
+    EXPECT_TRUE(show.state.MaskRuns.IsEmpty());
     show.settings.IsImage = 0;
     show.settings.UserFntSz = 12;
     Prepare();
     EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    EXPECT_TRUE(show.state.MaskRuns.IsEmpty());
     EXPECT_EQ(show.state.SpriteStrips.size(), 1U);
 }
 

@@ -693,41 +693,91 @@ bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& s
     return true;
 }
 
+namespace {
+
+// Where a transparent copy can be made in one pass: all three are colour,
+// the destination shares no memory with what it reads, and both copies clip
+// to the same rectangle (as a mask and the strip it was made for always do).
+// `nothing` tells when neither copy draws anything.
+bool ClipTransparentCopy(const PixelBuffer& target, const PixelBuffer& holes, const PixelBuffer& paint, int x,
+                         int y, int width, int height, int sourceX, int sourceY, ClippedCopy& copy,
+                         bool& nothing) {
+    nothing = false;
+    bool fused = !target.IsEmpty() && !holes.IsEmpty() && !paint.IsEmpty() && target.format == Colour &&
+                 holes.format == Colour && paint.format == Colour && !SharesMemory(target, holes) &&
+                 !SharesMemory(target, paint);
+    if (!fused) {
+        return false;
+    }
+    ClippedCopy paintCopy;
+    bool maskDraws = Clip(target, &holes, x, y, width, height, sourceX, sourceY, copy);
+    bool paintDraws = Clip(target, &paint, x, y, width, height, sourceX, sourceY, paintCopy);
+    nothing = !maskDraws && !paintDraws;
+    return maskDraws && paintDraws && SameCopy(copy, paintCopy);
+}
+
+} // namespace
+
 bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
                        const Surface& source, int sourceX, int sourceY) {
     const PixelBuffer& target = dest.Pixels();
     const PixelBuffer& holes = mask.Pixels();
     const PixelBuffer& paint = source.Pixels();
-    // One pass when all three are colour, the destination shares no memory
-    // with what it reads, and both copies clip to the same rectangle (as a
-    // mask and the strip it was made for always do); otherwise the two
-    // copies themselves.
-    bool fused = !target.IsEmpty() && !holes.IsEmpty() && !paint.IsEmpty() && target.format == Colour &&
-                 holes.format == Colour && paint.format == Colour && !SharesMemory(target, holes) &&
-                 !SharesMemory(target, paint);
-    if (fused) {
-        ClippedCopy maskCopy;
-        ClippedCopy paintCopy;
-        bool maskDraws = Clip(target, &holes, x, y, width, height, sourceX, sourceY, maskCopy);
-        bool paintDraws = Clip(target, &paint, x, y, width, height, sourceX, sourceY, paintCopy);
-        if (!maskDraws && !paintDraws) {
-            return true;
-        }
-        if (maskDraws && paintDraws && SameCopy(maskCopy, paintCopy)) {
-            for (int r = 0; r < maskCopy.height; ++r) {
-                if (r + 1 < maskCopy.height) {
-                    PrefetchForWriting(target.ColourRow(maskCopy.y + r + 1) + maskCopy.x, maskCopy.width);
-                }
-                MaskPaintRow(target.ColourRow(maskCopy.y + r) + maskCopy.x,
-                             holes.ColourRow(maskCopy.sourceY + r) + maskCopy.sourceX,
-                             paint.ColourRow(maskCopy.sourceY + r) + maskCopy.sourceX, maskCopy.width);
+    ClippedCopy copy;
+    bool nothing = false;
+    if (ClipTransparentCopy(target, holes, paint, x, y, width, height, sourceX, sourceY, copy, nothing)) {
+        for (int r = 0; r < copy.height; ++r) {
+            if (r + 1 < copy.height) {
+                PrefetchForWriting(target.ColourRow(copy.y + r + 1) + copy.x, copy.width);
             }
-            return true;
+            MaskPaintRow(target.ColourRow(copy.y + r) + copy.x,
+                         holes.ColourRow(copy.sourceY + r) + copy.sourceX,
+                         paint.ColourRow(copy.sourceY + r) + copy.sourceX, copy.width);
         }
+        return true;
+    }
+    if (nothing) {
+        return true;
     }
     bool anded = BitBlt(dest, x, y, width, height, mask, sourceX, sourceY, RasterOp::SRCAND);
     bool painted = BitBlt(dest, x, y, width, height, source, sourceX, sourceY, RasterOp::SRCPAINT);
     return anded && painted;
+}
+
+bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                       const Surface& source, int sourceX, int sourceY, const TransparentRuns& runs) {
+    const PixelBuffer& target = dest.Pixels();
+    const PixelBuffer& holes = mask.Pixels();
+    const PixelBuffer& paint = source.Pixels();
+    ClippedCopy copy;
+    bool nothing = false;
+    if (runs.IsEmpty() || runs.Width() != holes.width || runs.Height() != holes.height ||
+        !ClipTransparentCopy(target, holes, paint, x, y, width, height, sourceX, sourceY, copy, nothing)) {
+        return TransparentBitBlt(dest, x, y, width, height, mask, source, sourceX, sourceY);
+    }
+    // Each run is cut to the copied columns [sourceX, sourceEnd).
+    const int sourceEnd = copy.sourceX + copy.width;
+    const int shift = copy.x - copy.sourceX;
+    for (int r = 0; r < copy.height; ++r) {
+        const int sourceRow = copy.sourceY + r;
+        Xrgb* targetRow = target.ColourRow(copy.y + r) + shift;
+        const Xrgb* maskRow = holes.ColourRow(sourceRow);
+        const Xrgb* paintRow = paint.ColourRow(sourceRow);
+        for (const TransparentRuns::Run& run : runs.Row(sourceRow)) {
+            const int from = std::max(run.start, copy.sourceX);
+            const int to = std::min(run.start + run.length, sourceEnd);
+            if (from >= to) {
+                continue;
+            }
+            if (run.kind == TransparentRuns::Kind::Copy) {
+                std::memcpy(targetRow + from, paintRow + from,
+                            static_cast<std::size_t>(to - from) * sizeof(Xrgb));
+            } else {
+                MaskPaintRow(targetRow + from, maskRow + from, paintRow + from, to - from);
+            }
+        }
+    }
+    return true;
 }
 
 bool StretchBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/raster/Surface.h"
+#include "platform/raster/TransparentRuns.h"
 
 #include <cstdint>
 
@@ -38,6 +39,13 @@ bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& s
 // copies would have returned true.
 bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
                        const Surface& source, int sourceX, int sourceY);
+
+// The same copy with `runs` planned from this mask and source: pixels the
+// plan leaves alone are neither read nor written, and opaque runs are copied
+// straight from the source. A plan of another size, or a pair that cannot
+// take the one-pass copy, falls back to the copy above.
+bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                       const Surface& source, int sourceX, int sourceY, const TransparentRuns& runs);
 
 // Copies the source rectangle scaled onto the destination rectangle. Each
 // destination pixel samples the source pixel under its centre; when an axis

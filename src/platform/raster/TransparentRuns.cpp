@@ -1,0 +1,170 @@
+#include "platform/raster/TransparentRuns.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace nimbolo {
+namespace {
+
+// Runs shorter than this are not worth their own loop: a short gap between
+// two runs, or a short opaque run, joins its neighbours as combined pixels
+// (which give the same result, only at the price of reading the mask).
+constexpr std::int32_t ShortestRun = 8;
+
+// What a copy does at one pixel, kept as a byte per pixel of a row.
+enum PixelKind : std::uint8_t { Keep = 0, Copy = 1, Combine = 2 };
+
+// Only the low 24 bits of a pixel are colour; the top byte is never read.
+// A picture's strip is millions of pixels, so sixteen are classified at a
+// time where the processor allows.
+void ClassifyRow(const Xrgb* mask, const Xrgb* source, std::int32_t width, std::uint8_t* kinds) {
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(XrgbMask));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i combine = _mm_set1_epi32(Combine);
+    // Four pixels: Combine (2), less one where the mask is black, less two
+    // where a white mask lies over a black source pixel (all-ones lanes are -1).
+    const auto four = [&](std::int32_t at) {
+        const __m128i m = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + at)), colour);
+        const __m128i s =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)), colour);
+        const __m128i copy = _mm_cmpeq_epi32(m, zero);
+        const __m128i keep = _mm_and_si128(_mm_cmpeq_epi32(m, colour), _mm_cmpeq_epi32(s, zero));
+        return _mm_add_epi32(_mm_add_epi32(combine, copy), _mm_add_epi32(keep, keep));
+    };
+    for (; x + 16 <= width; x += 16) {
+        const __m128i low = _mm_packs_epi32(four(x), four(x + 4));
+        const __m128i high = _mm_packs_epi32(four(x + 8), four(x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kinds + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < width; ++x) {
+        const Xrgb m = mask[x] & XrgbMask;
+        const Xrgb s = source[x] & XrgbMask;
+        const unsigned copy = m == XrgbBlack ? 1U : 0U;
+        const unsigned keep = (m == XrgbWhite ? 1U : 0U) & (s == XrgbBlack ? 1U : 0U);
+        kinds[x] = static_cast<std::uint8_t>(Combine - copy - 2 * keep);
+    }
+}
+
+// The end of the stretch of pixels of one kind that starts at `begin`,
+// comparing eight pixels at a time.
+std::int32_t StretchEnd(const std::uint8_t* kinds, std::int32_t begin, std::int32_t width) {
+    const std::uint64_t pattern = 0x0101010101010101ULL * kinds[begin];
+    std::int32_t end = begin + 1;
+    for (; end + 8 <= width; end += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, kinds + end, sizeof word);
+        if (const std::uint64_t differs = word ^ pattern; differs != 0) {
+            return end + std::countr_zero(differs) / 8;
+        }
+    }
+    while (end < width && kinds[end] == kinds[begin]) {
+        ++end;
+    }
+    return end;
+}
+
+struct Stretch {
+    std::int32_t begin;
+    std::int32_t end;
+    std::uint8_t kind;
+};
+
+} // namespace
+
+TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
+    const PixelBuffer& holes = mask.Pixels();
+    const PixelBuffer& paint = source.Pixels();
+    if (holes.IsEmpty() || paint.IsEmpty() || holes.format != PixelFormat::Xrgb32 ||
+        paint.format != PixelFormat::Xrgb32 || holes.width != paint.width || holes.height != paint.height) {
+        return;
+    }
+    width_ = holes.width;
+    height_ = holes.height;
+    rowStarts_.reserve(static_cast<std::size_t>(height_) + 1);
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(width_));
+    std::vector<Stretch> stretches;
+    for (std::int32_t y = 0; y < height_; ++y) {
+        rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+        ClassifyRow(holes.ColourRow(y), paint.ColourRow(y), width_, kinds.data());
+        stretches.clear();
+        for (std::int32_t begin = 0; begin < width_;) {
+            const std::int32_t end = StretchEnd(kinds.data(), begin, width_);
+            stretches.push_back({begin, end, kinds[static_cast<std::size_t>(begin)]});
+            begin = end;
+        }
+        // Short opaque stretches, and short gaps with runs on both sides,
+        // become combined pixels; neighbouring combined stretches make one
+        // run.
+        for (std::size_t k = 0; k < stretches.size(); ++k) {
+            Stretch& stretch = stretches[k];
+            const bool shortStretch = stretch.end - stretch.begin < ShortestRun;
+            const bool innerGap = stretch.kind == Keep && k > 0 && k + 1 < stretches.size();
+            if (shortStretch && (stretch.kind == Copy || innerGap)) {
+                stretch.kind = Combine;
+            }
+            if (stretch.kind == Keep) {
+                continue;
+            }
+            const Kind kind = stretch.kind == Copy ? Kind::Copy : Kind::Combine;
+            if (runs_.size() > rowStarts_.back() && kind == Kind::Combine &&
+                runs_.back().kind == Kind::Combine &&
+                runs_.back().start + runs_.back().length == stretch.begin) {
+                runs_.back().length += stretch.end - stretch.begin;
+            } else {
+                runs_.push_back({stretch.begin, stretch.end - stretch.begin, kind});
+            }
+        }
+    }
+    rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+}
+
+std::span<const TransparentRuns::Run> TransparentRuns::Row(std::int32_t y) const {
+    if (y < 0 || y >= height_) {
+        return {};
+    }
+    const auto first = rowStarts_[static_cast<std::size_t>(y)];
+    const auto end = rowStarts_[static_cast<std::size_t>(y) + 1];
+    return std::span<const Run>(runs_).subspan(first, end - first);
+}
+
+TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {
+    if (IsEmpty()) {
+        return area;
+    }
+    const std::int64_t left = std::max<std::int64_t>(area.x, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{area.x} + area.width, width_);
+    const std::int64_t top = std::max<std::int64_t>(area.y, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{area.y} + area.height, height_);
+    std::int64_t changedLeft = right;
+    std::int64_t changedRight = left;
+    std::int64_t changedTop = bottom;
+    std::int64_t changedBottom = top;
+    for (std::int64_t y = top; y < bottom; ++y) {
+        for (const Run& run : Row(static_cast<std::int32_t>(y))) {
+            const std::int64_t from = std::max<std::int64_t>(run.start, left);
+            const std::int64_t to = std::min<std::int64_t>(std::int64_t{run.start} + run.length, right);
+            if (from < to) {
+                changedLeft = std::min(changedLeft, from);
+                changedRight = std::max(changedRight, to);
+                changedTop = std::min(changedTop, y);
+                changedBottom = y + 1;
+            }
+        }
+    }
+    if (changedLeft >= changedRight) {
+        return {};
+    }
+    return {static_cast<std::int32_t>(changedLeft), static_cast<std::int32_t>(changedTop),
+            static_cast<std::int32_t>(changedRight - changedLeft),
+            static_cast<std::int32_t>(changedBottom - changedTop)};
+}
+
+} // namespace nimbolo

@@ -1,0 +1,64 @@
+// A transparent sprite's copy worked out once. A picture flown over and over
+// is mostly made of two kinds of pixel: those its mask blackens and its strip
+// then fills (the copy needs only the strip), and those a white mask keeps
+// over a black strip pixel (the copy changes nothing there). Planning the
+// pair's rows into runs lets each copy skip the untouched pixels and copy the
+// opaque ones straight, reading the mask only where neither holds.
+#pragma once
+
+#include "platform/raster/Surface.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace nimbolo {
+
+class TransparentRuns {
+public:
+    enum class Kind : std::uint8_t {
+        Copy,    // the mask is black: the result is the strip's pixel
+        Combine, // anything else: (dest AND mask) OR strip
+    };
+    struct Run {
+        std::int32_t start = 0;
+        std::int32_t length = 0;
+        Kind kind = Kind::Copy;
+    };
+    // A rectangle in the pair's coordinates.
+    struct Rect {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+
+    // An empty plan: copies made with it take the ordinary path.
+    TransparentRuns() = default;
+    // Plans `mask` and `source`, colour bitmaps of the same size; any other
+    // pair gives an empty plan. The plan describes the pixels as they are now
+    // and must be made again after either surface is drawn on.
+    TransparentRuns(const Surface& mask, const Surface& source);
+
+    bool IsEmpty() const { return rowStarts_.empty(); }
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+
+    // The runs of one row, left to right, not overlapping. Pixels outside
+    // them keep the destination as it is.
+    std::span<const Run> Row(std::int32_t y) const;
+
+    // The smallest rectangle holding every pixel of the given rectangle that
+    // a copy may change (width and height 0 when there is none); an empty
+    // plan knows nothing and gives the rectangle back.
+    Rect ChangedWithin(const Rect& area) const;
+
+private:
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::vector<Run> runs_;
+    // Row y's runs are runs_[rowStarts_[y]] up to runs_[rowStarts_[y + 1]].
+    std::vector<std::uint32_t> rowStarts_;
+};
+
+} // namespace nimbolo
