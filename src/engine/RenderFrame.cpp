@@ -280,6 +280,30 @@ private:
         SkipOnFailure([&] { values_.HH = CheckedInteger<std::int16_t>(entry.Height / 2); });
     }
 
+    // Marks what a planned transparent copy of the level at (PX, PY) may
+    // change, one band of the clearing grid's rows at a time, so that the
+    // blackening follows the picture's outline rather than its box.
+    void MarkChanged(const TransparentRuns& runs, const SizeEntry& entry) {
+        if (runs.IsEmpty()) {
+            MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
+            return;
+        }
+        constexpr std::int64_t band = DirtyRegion::TileHeight;
+        std::int64_t row = 0;
+        while (row < entry.Height) {
+            // Up to the next grid line of the scene (PX, PY may be negative).
+            const std::int64_t sceneRow = std::int64_t{values_.PY} + row;
+            const std::int64_t rows =
+                std::min<std::int64_t>(band - ((sceneRow % band) + band) % band, entry.Height - row);
+            const TransparentRuns::Rect changed =
+                runs.ChangedWithin({0, static_cast<std::int32_t>(entry.Top + row), entry.Width,
+                                    static_cast<std::int32_t>(rows)});
+            MarkDrawn(std::int64_t{values_.PX} + changed.x, std::int64_t{values_.PY} + changed.y - entry.Top,
+                      changed.width, changed.height);
+            row += rows;
+        }
+    }
+
     // One or two rectangle copies from the prepared sizes at (PX, PY).
     void DrawPicture(const PicRecord& pic) {
         const SizeEntry& entry = state_.SizeTable.Level(values_.L);
@@ -303,10 +327,7 @@ private:
             // Both copies in one pass over the back buffer, leaving out what
             // the mask keeps; only what may change needs blackening later.
             const TransparentRuns& runs = state_.MaskRuns;
-            const TransparentRuns::Rect changed =
-                runs.ChangedWithin({0, entry.Top, entry.Width, entry.Height});
-            MarkDrawn(std::int64_t{values_.PX} + changed.x, std::int64_t{values_.PY} + changed.y - entry.Top,
-                      changed.width, changed.height);
+            MarkChanged(runs, entry);
             TransparentBitBlt(back_, values_.PX, values_.PY, entry.Width, entry.Height,
                               state_.MaskStrip.Surface, strips.front().Surface, 0, entry.Top, runs);
         } else {

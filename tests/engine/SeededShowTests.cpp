@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PartialClearCase{"EnhancedMessages", 0, false},
                     PartialClearCase{"EnhancedPicture", 0, true}, PartialClearCase{"StockMessages", 1, false},
                     PartialClearCase{"StockPicture", 1, true},
-                    PartialClearCase{"CrowdedEnhancedPicture", 0, true, 75, 240, 180, true},
+                    PartialClearCase{"CrowdedEnhancedPicture", 0, true, 150, 240, 180, true},
                     PartialClearCase{"CrowdedStockPicture", 1, true, 150, 240, 180, true},
                     PartialClearCase{"CrowdedEnhancedMessages", 0, false, 75, 120, 90, true}),
     RowName{});

@@ -126,15 +126,6 @@ TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
     rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
 }
 
-std::span<const TransparentRuns::Run> TransparentRuns::Row(std::int32_t y) const {
-    if (y < 0 || y >= height_) {
-        return {};
-    }
-    const auto first = rowStarts_[static_cast<std::size_t>(y)];
-    const auto end = rowStarts_[static_cast<std::size_t>(y) + 1];
-    return std::span<const Run>(runs_).subspan(first, end - first);
-}
-
 TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {
     if (IsEmpty()) {
         return area;
@@ -147,15 +138,29 @@ TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {
     std::int64_t changedRight = left;
     std::int64_t changedTop = bottom;
     std::int64_t changedBottom = top;
+    const auto add = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+        changedLeft = std::min(changedLeft, from);
+        changedRight = std::max(changedRight, to);
+        changedTop = std::min(changedTop, y);
+        changedBottom = y + 1;
+    };
     for (std::int64_t y = top; y < bottom; ++y) {
-        for (const Run& run : Row(static_cast<std::int32_t>(y))) {
+        const std::span<const Run> row = Row(static_cast<std::int32_t>(y));
+        if (row.empty()) {
+            continue;
+        }
+        const std::int64_t rowLeft = row.front().start;
+        const std::int64_t rowRight = std::int64_t{row.back().start} + row.back().length;
+        if (left <= rowLeft && rowRight <= right) {
+            // The usual case: the area spans the whole row's runs.
+            add(y, rowLeft, rowRight);
+            continue;
+        }
+        for (const Run& run : row) {
             const std::int64_t from = std::max<std::int64_t>(run.start, left);
             const std::int64_t to = std::min<std::int64_t>(std::int64_t{run.start} + run.length, right);
             if (from < to) {
-                changedLeft = std::min(changedLeft, from);
-                changedRight = std::max(changedRight, to);
-                changedTop = std::min(changedTop, y);
-                changedBottom = y + 1;
+                add(y, from, to);
             }
         }
     }

@@ -46,7 +46,13 @@ public:
 
     // The runs of one row, left to right, not overlapping. Pixels outside
     // them keep the destination as it is.
-    std::span<const Run> Row(std::int32_t y) const;
+    std::span<const Run> Row(std::int32_t y) const {
+        if (y < 0 || y >= height_) {
+            return {};
+        }
+        const std::uint32_t first = rowStarts_[static_cast<std::size_t>(y)];
+        return {runs_.data() + first, rowStarts_[static_cast<std::size_t>(y) + 1] - first};
+    }
 
     // The smallest rectangle holding every pixel of the given rectangle that
     // a copy may change (width and height 0 when there is none); an empty
