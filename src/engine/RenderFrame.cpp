@@ -60,8 +60,10 @@ public:
         : show_(show), settings_(show.settings), state_(show.state), back_(show.state.BackBuffer.Surface),
           zoom_(show.state.ZoomDivisor), top_(TopSizeLevel(show)) {}
 
+    // The scene moves first and records what to draw; then the buffer is
+    // blackened (except where a picture will overwrite everything) and the
+    // stars and pictures are drawn in the order they were recorded.
     void Compose() {
-        Blacken();
         const bool stock = settings_.StockField != 0;
         if (stock) {
             driftX_ = StockDrift(state_.WarpSpeed, state_.CentreX);
@@ -74,21 +76,112 @@ public:
             SortByDepth();
             stock ? StockPictures() : EnhancedPictures();
         }
+        Blacken();
+        for (const StarDraw& star : stars_) {
+            PaintStar(star);
+        }
+        for (const PictureDraw& picture : pictures_) {
+            PaintPicture(picture);
+        }
     }
 
 private:
+    // A star as the motion step left it: a point, or a disc in a box.
+    struct StarDraw {
+        std::int32_t x1;
+        std::int32_t y1;
+        std::int32_t x2;
+        std::int32_t y2;
+        ColorRef colour;
+        bool disc;
+    };
+    // A picture's level, place and colour when it was drawn.
+    struct PictureDraw {
+        std::int16_t level;
+        std::int32_t x;
+        std::int32_t y;
+        std::int16_t colourIndex;
+    };
+
     // Step 1, the black frame: what the last frame drew is blackened (all of
     // it when that is unknown); the rest of the buffer is black already.
+    // Tiles that a picture of this frame overwrites whole are left as they
+    // are: nothing of them survives the picture.
     void Blacken() {
         DirtyRegion& dirty = state_.BackBufferDirty;
+        const auto clear = [&](const DirtyRegion::Rect& rect) {
+            BitBlt(back_, rect.x, rect.y, rect.width, rect.height, back_, 0, 0, RasterOp::BLACKNESS);
+        };
         if (dirty.Whole()) {
-            BitBlt(back_, 0, 0, state_.SceneWidth, state_.SceneHeight, back_, 0, 0, RasterOp::BLACKNESS);
+            clear({0, 0, state_.SceneWidth, state_.SceneHeight});
         } else {
-            for (const DirtyRegion::Rect& rect : dirty.Rects()) {
-                BitBlt(back_, rect.x, rect.y, rect.width, rect.height, back_, 0, 0, RasterOp::BLACKNESS);
+            TileCover& cover = state_.BackBufferCover;
+            cover.Reset(state_.SceneWidth, state_.SceneHeight);
+            for (const PictureDraw& picture : pictures_) {
+                CoverPicture(cover, picture);
             }
+            dirty.ForEachToClear(cover, state_.SceneWidth, state_.SceneHeight, clear);
         }
         dirty.MarkClean();
+    }
+
+    // The strip a picture is drawn from, when its copy replaces every pixel
+    // of the rectangle (an opaque copy from a strip that holds the whole
+    // level); null otherwise.
+    const Surface* OpaqueSource(const PictureDraw& picture, const SizeEntry& entry) const {
+        const std::vector<MemorySurface>& strips = state_.SpriteStrips;
+        const Surface* source = nullptr;
+        if (settings_.IsImage == 0 && settings_.RandColor != 0) {
+            if (picture.colourIndex >= 0 && static_cast<std::size_t>(picture.colourIndex) < strips.size()) {
+                source = &strips[static_cast<std::size_t>(picture.colourIndex)].Surface;
+            }
+        } else if (settings_.TransPrnt == 0 && !strips.empty()) {
+            source = &strips.front().Surface;
+        }
+        if (source == nullptr) {
+            return nullptr;
+        }
+        const PixelBuffer& pixels = source->Pixels();
+        const bool holdsLevel = !pixels.IsEmpty() && entry.Top >= 0 && entry.Width <= pixels.width &&
+                                std::int64_t{entry.Top} + entry.Height <= pixels.height;
+        return holdsLevel ? source : nullptr;
+    }
+
+    // Marks the tiles that the picture's copy overwrites whole: the tiles
+    // inside an opaque copy, or, for a planned transparent copy, the tiles
+    // inside the strip's opaque runs on every row of the tile.
+    void CoverPicture(TileCover& cover, const PictureDraw& picture) const {
+        const SizeEntry& entry = state_.SizeTable.Level(picture.level);
+        const bool opaque = OpaqueSource(picture, entry) != nullptr;
+        const TransparentRuns& runs = state_.MaskRuns;
+        const bool planned = !opaque && settings_.TransPrnt != 0 &&
+                             !(settings_.IsImage == 0 && settings_.RandColor != 0) && !runs.IsEmpty() &&
+                             !state_.SpriteStrips.empty();
+        if (!opaque && !planned) {
+            return;
+        }
+        const std::int64_t top = picture.y;
+        const std::int64_t bottom = top + entry.Height;
+        for (std::int32_t row = 0; row < cover.Rows(); ++row) {
+            const std::int32_t rowTop = cover.RowTop(row);
+            const std::int32_t rowEnd = cover.RowEnd(row);
+            if (rowTop < top || rowEnd > bottom) {
+                continue;
+            }
+            std::int64_t left = picture.x;
+            std::int64_t right = left + entry.Width;
+            if (planned) {
+                for (std::int32_t y = rowTop; y < rowEnd && left < right; ++y) {
+                    const TransparentRuns::Run run =
+                        runs.WidestCopy(static_cast<std::int32_t>(entry.Top + (y - top)));
+                    left = std::max<std::int64_t>(left, std::int64_t{picture.x} + run.start);
+                    right = std::min<std::int64_t>(right, std::int64_t{picture.x} + run.start + run.length);
+                }
+            }
+            if (left < right) {
+                cover.CoverColumns(row, left, right);
+            }
+        }
     }
 
     void MarkDrawn(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
@@ -96,16 +189,24 @@ private:
     }
 
     void DrawPoint(std::int32_t x, std::int32_t y, ColorRef colour) {
-        SetPixelV(back_, x, y, colour);
-        MarkDrawn(x, y, 1, 1);
+        stars_.push_back({x, y, x, y, colour, false});
     }
 
-    // The box's corners may come in either order.
     void DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-        Ellipse(back_, x1, y1, x2, y2);
-        const std::int64_t left = std::min(x1, x2);
-        const std::int64_t top = std::min(y1, y2);
-        MarkDrawn(left, top, std::max(x1, x2) - left + 1, std::max(y1, y2) - top + 1);
+        stars_.push_back({x1, y1, x2, y2, White, true});
+    }
+
+    // A disc box's corners may come in either order.
+    void PaintStar(const StarDraw& star) {
+        if (!star.disc) {
+            SetPixelV(back_, star.x1, star.y1, star.colour);
+            MarkDrawn(star.x1, star.y1, 1, 1);
+            return;
+        }
+        Ellipse(back_, star.x1, star.y1, star.x2, star.y2);
+        const std::int64_t left = std::min(star.x1, star.x2);
+        const std::int64_t top = std::min(star.y1, star.y2);
+        MarkDrawn(left, top, std::max(star.x1, star.x2) - left + 1, std::max(star.y1, star.y2) - top + 1);
     }
 
     // Depth grows by a share of itself plus a constant; a zero ZoomDivisor
@@ -283,42 +384,47 @@ private:
     // Marks what a planned transparent copy of the level at (PX, PY) may
     // change, one band of the clearing grid's rows at a time, so that the
     // blackening follows the picture's outline rather than its box.
-    void MarkChanged(const TransparentRuns& runs, const SizeEntry& entry) {
+    void MarkChanged(const TransparentRuns& runs, const SizeEntry& entry, const PictureDraw& picture) {
         if (runs.IsEmpty()) {
-            MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
+            MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
             return;
         }
         constexpr std::int64_t band = DirtyRegion::TileHeight;
         std::int64_t row = 0;
         while (row < entry.Height) {
             // Up to the next grid line of the scene (PX, PY may be negative).
-            const std::int64_t sceneRow = std::int64_t{values_.PY} + row;
+            const std::int64_t sceneRow = std::int64_t{picture.y} + row;
             const std::int64_t rows =
                 std::min<std::int64_t>(band - ((sceneRow % band) + band) % band, entry.Height - row);
             const TransparentRuns::Rect changed =
                 runs.ChangedWithin({0, static_cast<std::int32_t>(entry.Top + row), entry.Width,
                                     static_cast<std::int32_t>(rows)});
-            MarkDrawn(std::int64_t{values_.PX} + changed.x, std::int64_t{values_.PY} + changed.y - entry.Top,
+            MarkDrawn(std::int64_t{picture.x} + changed.x, std::int64_t{picture.y} + changed.y - entry.Top,
                       changed.width, changed.height);
             row += rows;
         }
     }
 
-    // One or two rectangle copies from the prepared sizes at (PX, PY).
+    // Records the picture at (PX, PY) in the size level L, in its colour.
     void DrawPicture(const PicRecord& pic) {
-        const SizeEntry& entry = state_.SizeTable.Level(values_.L);
+        pictures_.push_back({values_.L, values_.PX, values_.PY, pic.ColourIndex});
+    }
+
+    // One or two rectangle copies from the prepared sizes.
+    void PaintPicture(const PictureDraw& picture) {
+        const SizeEntry& entry = state_.SizeTable.Level(picture.level);
         std::vector<MemorySurface>& strips = state_.SpriteStrips;
         if (strips.empty()) {
             return;
         }
         const auto copy = [&](const Surface& source, RasterOp op) {
-            BitBlt(back_, values_.PX, values_.PY, entry.Width, entry.Height, source, 0, entry.Top, op);
+            BitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, source, 0, entry.Top, op);
         };
         if (settings_.IsImage == 0 && settings_.RandColor != 0) {
-            MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
+            MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
             // Random colours are drawn opaque, even with transparency on.
-            if (pic.ColourIndex >= 0 && static_cast<std::size_t>(pic.ColourIndex) < strips.size()) {
-                copy(strips[static_cast<std::size_t>(pic.ColourIndex)].Surface, RasterOp::SRCCOPY);
+            if (picture.colourIndex >= 0 && static_cast<std::size_t>(picture.colourIndex) < strips.size()) {
+                copy(strips[static_cast<std::size_t>(picture.colourIndex)].Surface, RasterOp::SRCCOPY);
             }
         } else if (settings_.TransPrnt != 0) {
             // The mask cuts black holes where the picture has colour; the OR
@@ -327,11 +433,11 @@ private:
             // Both copies in one pass over the back buffer, leaving out what
             // the mask keeps; only what may change needs blackening later.
             const TransparentRuns& runs = state_.MaskRuns;
-            MarkChanged(runs, entry);
-            TransparentBitBlt(back_, values_.PX, values_.PY, entry.Width, entry.Height,
+            MarkChanged(runs, entry, picture);
+            TransparentBitBlt(back_, picture.x, picture.y, entry.Width, entry.Height,
                               state_.MaskStrip.Surface, strips.front().Surface, 0, entry.Top, runs);
         } else {
-            MarkDrawn(values_.PX, values_.PY, entry.Width, entry.Height);
+            MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
             copy(strips.front().Surface, RasterOp::SRCCOPY);
         }
     }
@@ -397,6 +503,8 @@ private:
     const std::int16_t zoom_;
     const std::int16_t top_;
     FrameValues values_;
+    std::vector<StarDraw> stars_;
+    std::vector<PictureDraw> pictures_;
     std::optional<std::int32_t> driftX_;
     std::optional<std::int32_t> driftY_;
 };

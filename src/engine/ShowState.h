@@ -83,6 +83,9 @@ struct ShowState {
     // What the last frame drew into the BackBuffer: the next frame blackens
     // just that. Whole after every preparation and release.
     DirtyRegion BackBufferDirty;
+    // The tiles the frame being composed overwrites whole (kept to reuse its
+    // memory from frame to frame).
+    TileCover BackBufferCover;
 
     // Shared with the full-screen window's exit rules.
     std::int16_t MouseMoveCount = 0;

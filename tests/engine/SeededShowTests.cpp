@@ -46,6 +46,20 @@ QImage TestPicture() {
     return image;
 }
 
+// A 96 x 64 opaque field whose every fourth row, from row 1, shows the key
+// colour (white, as at pixel (1, 1)) in its left half: within one row of the
+// clearing grid's tiles the opaque part changes from row to row.
+QImage StripedPicture() {
+    QImage image(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            const bool key = y % 4 == 1 && x < 48;
+            image.setPixel(x, y, key ? qRgb(255, 255, 255) : qRgb(30 + x, 60 + y, 150));
+        }
+    }
+    return image;
+}
+
 class SeededShowTest : public testing::Test {
 protected:
     SeededShowTest() {
@@ -138,9 +152,11 @@ TEST_F(SeededShowTest, TwoShowsSideBySideDoNotMix) {
 
 // Each frame blackens only what the last one drew. Against a twin show that
 // blackens the whole buffer every frame, every frame must come out the same.
-// Crowded scenes (many pictures four times as large, or 48-point messages) draw more than half of
-// the scene, so that what was drawn is kept on the tile grid rather than as
-// rectangles.
+// Crowded scenes (many pictures four times as large, or 48-point messages)
+// draw more than half of the scene, so that what was drawn is kept on the tile
+// grid rather than as rectangles. Tiles that a picture overwrites whole are
+// not blackened first; the striped picture's opaque part changes within a
+// row of tiles, so that only exact cover keeps the frames equal.
 struct PartialClearCase {
     const char* name;
     std::int16_t stock;
@@ -149,6 +165,7 @@ struct PartialClearCase {
     int width = 240;
     int height = 180;
     bool crowded = false;
+    bool striped = false;
 };
 
 class PartialClearTest : public SeededShowTest, public testing::WithParamInterface<PartialClearCase> {};
@@ -161,8 +178,8 @@ TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
         if (row.picture) {
             UsePicture(show->settings);
             show->settings.TransPrnt = -1;
-            if (row.crowded) {
-                const QImage large = TestPicture().scaled(192, 128);
+            if (row.crowded || row.striped) {
+                const QImage large = row.striped ? StripedPicture() : TestPicture().scaled(192, 128);
                 ASSERT_TRUE(large.save(folder.filePath(QStringLiteral("large.bmp")), "BMP"));
                 show->settings.ImageName = "large.bmp";
             }
@@ -206,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PartialClearCase{"StockPicture", 1, true},
                     PartialClearCase{"CrowdedEnhancedPicture", 0, true, 150, 240, 180, true},
                     PartialClearCase{"CrowdedStockPicture", 1, true, 150, 240, 180, true},
-                    PartialClearCase{"CrowdedEnhancedMessages", 0, false, 75, 120, 90, true}),
+                    PartialClearCase{"CrowdedEnhancedMessages", 0, false, 75, 120, 90, true},
+                    PartialClearCase{"StripedEnhancedPicture", 0, true, 40, 240, 180, false, true}),
     RowName{});
 
 } // namespace

@@ -89,6 +89,7 @@ TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
     width_ = holes.width;
     height_ = holes.height;
     rowStarts_.reserve(static_cast<std::size_t>(height_) + 1);
+    widestCopy_.resize(static_cast<std::size_t>(height_));
     std::vector<std::uint8_t> kinds(static_cast<std::size_t>(width_));
     std::vector<Stretch> stretches;
     for (std::int32_t y = 0; y < height_; ++y) {
@@ -120,6 +121,10 @@ TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
                 runs_.back().length += stretch.end - stretch.begin;
             } else {
                 runs_.push_back({stretch.begin, stretch.end - stretch.begin, kind});
+            }
+            Run& widest = widestCopy_[static_cast<std::size_t>(y)];
+            if (kind == Kind::Copy && stretch.end - stretch.begin > widest.length) {
+                widest = runs_.back();
             }
         }
     }

@@ -54,6 +54,12 @@ public:
         return {runs_.data() + first, rowStarts_[static_cast<std::size_t>(y) + 1] - first};
     }
 
+    // The longest run of row y that copies the strip (length 0 when the row
+    // has none): over it a copy overwrites the destination whatever it held.
+    Run WidestCopy(std::int32_t y) const {
+        return y >= 0 && y < height_ ? widestCopy_[static_cast<std::size_t>(y)] : Run{};
+    }
+
     // The smallest rectangle holding every pixel of the given rectangle that
     // a copy may change (width and height 0 when there is none); an empty
     // plan knows nothing and gives the rectangle back.
@@ -65,6 +71,7 @@ private:
     std::vector<Run> runs_;
     // Row y's runs are runs_[rowStarts_[y]] up to runs_[rowStarts_[y + 1]].
     std::vector<std::uint32_t> rowStarts_;
+    std::vector<Run> widestCopy_;
 };
 
 } // namespace nimbolo
