@@ -162,12 +162,13 @@ private:
         }
         const std::int64_t top = picture.y;
         const std::int64_t bottom = top + entry.Height;
-        for (std::int32_t row = 0; row < cover.Rows(); ++row) {
+        // The rows of tiles that lie inside the picture's rows.
+        const std::int64_t firstRow =
+            std::max<std::int64_t>((top + TileCover::TileHeight - 1) / TileCover::TileHeight, 0);
+        for (auto row = static_cast<std::int32_t>(std::min<std::int64_t>(firstRow, cover.Rows()));
+             row < cover.Rows() && cover.RowEnd(row) <= bottom; ++row) {
             const std::int32_t rowTop = cover.RowTop(row);
             const std::int32_t rowEnd = cover.RowEnd(row);
-            if (rowTop < top || rowEnd > bottom) {
-                continue;
-            }
             std::int64_t left = picture.x;
             std::int64_t right = left + entry.Width;
             if (planned) {
