@@ -41,9 +41,9 @@ void ReleaseMemorySurface(MemorySurface& memory) {
 
 // A rectangle copy whose width and height travel as 16-bit values: beyond
 // 32,767 pixels the copy fails (error 6) and draws nothing.
-void BitBlt16(Surface& dest, std::int32_t width, std::int32_t height, const Surface& source, RasterOp op) {
-    BitBlt(dest, 0, 0, CheckedInteger<std::int16_t>(width), CheckedInteger<std::int16_t>(height), source, 0,
-           0, op);
+bool BitBlt16(Surface& dest, std::int32_t width, std::int32_t height, const Surface& source, RasterOp op) {
+    return BitBlt(dest, 0, 0, CheckedInteger<std::int16_t>(width), CheckedInteger<std::int16_t>(height),
+                  source, 0, 0, op);
 }
 
 // Fills strip `strip` from the work surface; a strip too large for the copy
@@ -246,10 +246,8 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         // lower than 2 pixels has no such pixel, and nothing of it becomes
         // transparent (the mask stays black).
         const ColorRef key = GetPixel(strip.Surface, 1, 1);
-        if (key != CLR_INVALID) {
-            MakeMask(state.MaskStrip.Surface, w, y, strip.Surface, key);
-        }
-        state.MaskRuns = TransparentRuns(state.MaskStrip.Surface, strip.Surface);
+        state.MaskRuns = key != CLR_INVALID ? MakeMask(state.MaskStrip.Surface, w, y, strip.Surface, key)
+                                            : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
     }
 }
 
@@ -285,8 +283,8 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windo
     SkipOnFailure([&] { picName.SetWidth(1); });
 }
 
-void MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
-              ColorRef keyColour) {
+TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
+                         ColorRef keyColour) {
     Surface mono1 = CreateCompatibleDC(maskSurface);
     Surface mono2 = CreateCompatibleDC(maskSurface);
     Bitmap bitmap1 = CreateBitmap(width, height, 1, 1);
@@ -295,15 +293,31 @@ void MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Sur
     Bitmap previous2 = SelectObject(mono2, bitmap2);
 
     // Colour to monochrome: 1 exactly where the strip holds the key colour.
+    // Each copy reports whether it drew.
+    bool drawn = true;
+    const auto copy = [&](Surface& dest, const Surface& source, RasterOp op) {
+        bool done = false;
+        SkipOnFailure([&] { done = BitBlt16(dest, width, height, source, op); });
+        drawn = drawn && done;
+    };
     const ColorRef oldBackground = SetBkColor(stripSurface, keyColour);
-    SkipOnFailure([&] { BitBlt16(mono1, width, height, stripSurface, RasterOp::SRCCOPY); });
+    copy(mono1, stripSurface, RasterOp::SRCCOPY);
     SetBkColor(stripSurface, oldBackground);
     // The mask: white where the strip had the key colour, black elsewhere.
-    SkipOnFailure([&] { BitBlt16(maskSurface, width, height, mono1, RasterOp::SRCCOPY); });
+    copy(maskSurface, mono1, RasterOp::SRCCOPY);
     // mono2 is 1 where the strip does not hold the key colour; ANDed into the
     // strip as white and black, it blackens the key-colour pixels.
-    SkipOnFailure([&] { BitBlt16(mono2, width, height, mono1, RasterOp::NOTSRCCOPY); });
-    SkipOnFailure([&] { BitBlt16(stripSurface, width, height, mono2, RasterOp::SRCAND); });
+    copy(mono2, mono1, RasterOp::NOTSRCCOPY);
+    copy(stripSurface, mono2, RasterOp::SRCAND);
+
+    // When every copy covered both surfaces whole, mono1 tells the plan all
+    // it needs; otherwise the pair itself is read.
+    const auto whole = [&](const Surface& surface) {
+        return surface.Pixels().width == width && surface.Pixels().height == height;
+    };
+    TransparentRuns runs = drawn && whole(maskSurface) && whole(stripSurface) && whole(mono1)
+                               ? TransparentRuns::FromKeyBits(mono1)
+                               : TransparentRuns(maskSurface, stripSurface);
 
     SelectObject(mono1, previous1);
     SelectObject(mono2, previous2);
@@ -311,6 +325,7 @@ void MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Sur
     DeleteObject(bitmap2);
     DeleteDC(mono2);
     DeleteDC(mono1);
+    return runs;
 }
 
 void ReleaseSprites(ShowContext& show) {

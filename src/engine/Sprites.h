@@ -38,9 +38,10 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windo
 // Turns `stripSurface` into the pair for transparent drawing: `maskSurface`
 // becomes white where the strip holds `keyColour` and black elsewhere, and
 // those key-colour pixels of the strip become black. Each failing step is
-// skipped; a width or height beyond 16 bits makes the copies fail.
-void MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
-              ColorRef keyColour);
+// skipped; a width or height beyond 16 bits makes the copies fail. Returns
+// the finished pair's plan for fast transparent copies.
+TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
+                         ColorRef keyColour);
 
 // Frees the back buffer, strip 0, the mask and strips 1 to 4, in that order.
 void ReleaseSprites(ShowContext& show);

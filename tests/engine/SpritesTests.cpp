@@ -208,9 +208,24 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
     }
     EXPECT_GT(transparent, 0);
     EXPECT_GT(opaque, 0);
-    // The pair is planned for the renderer's copies.
-    EXPECT_EQ(show.state.MaskRuns.Width(), StripWidth(0));
-    EXPECT_EQ(show.state.MaskRuns.Height(), StripHeight(0));
+    // The pair is planned for the renderer's copies, from the key bits alone,
+    // exactly as a plan that reads the finished mask and strip.
+    const TransparentRuns& planned = show.state.MaskRuns;
+    const TransparentRuns read(mask.Surface, Strip(0).Surface);
+    ASSERT_EQ(planned.Width(), StripWidth(0));
+    ASSERT_EQ(planned.Height(), StripHeight(0));
+    for (int y = 0; y < StripHeight(0); ++y) {
+        const auto a = planned.Row(y);
+        const auto b = read.Row(y);
+        ASSERT_EQ(a.size(), b.size()) << "row " << y;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].start, b[k].start) << "row " << y;
+            ASSERT_EQ(a[k].length, b[k].length) << "row " << y;
+            ASSERT_EQ(a[k].kind, b[k].kind) << "row " << y;
+        }
+        ASSERT_EQ(planned.WidestCopy(y).start, read.WidestCopy(y).start) << "row " << y;
+        ASSERT_EQ(planned.WidestCopy(y).length, read.WidestCopy(y).length) << "row " << y;
+    }
 }
 
 TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {

@@ -1,6 +1,7 @@
 #include "platform/raster/TransparentRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -79,22 +80,17 @@ struct Stretch {
 
 } // namespace
 
-TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
-    const PixelBuffer& holes = mask.Pixels();
-    const PixelBuffer& paint = source.Pixels();
-    if (holes.IsEmpty() || paint.IsEmpty() || holes.format != PixelFormat::Xrgb32 ||
-        paint.format != PixelFormat::Xrgb32 || holes.width != paint.width || holes.height != paint.height) {
-        return;
-    }
-    width_ = holes.width;
-    height_ = holes.height;
+template <typename Classify>
+void TransparentRuns::Plan(std::int32_t width, std::int32_t height, Classify&& classify) {
+    width_ = width;
+    height_ = height;
     rowStarts_.reserve(static_cast<std::size_t>(height_) + 1);
     widestCopy_.resize(static_cast<std::size_t>(height_));
     std::vector<std::uint8_t> kinds(static_cast<std::size_t>(width_));
     std::vector<Stretch> stretches;
     for (std::int32_t y = 0; y < height_; ++y) {
         rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
-        ClassifyRow(holes.ColourRow(y), paint.ColourRow(y), width_, kinds.data());
+        classify(y, kinds.data());
         stretches.clear();
         for (std::int32_t begin = 0; begin < width_;) {
             const std::int32_t end = StretchEnd(kinds.data(), begin, width_);
@@ -129,6 +125,48 @@ TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
         }
     }
     rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+}
+
+TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
+    const PixelBuffer& holes = mask.Pixels();
+    const PixelBuffer& paint = source.Pixels();
+    if (holes.IsEmpty() || paint.IsEmpty() || holes.format != PixelFormat::Xrgb32 ||
+        paint.format != PixelFormat::Xrgb32 || holes.width != paint.width || holes.height != paint.height) {
+        return;
+    }
+    Plan(holes.width, holes.height, [&](std::int32_t y, std::uint8_t* kinds) {
+        ClassifyRow(holes.ColourRow(y), paint.ColourRow(y), holes.width, kinds);
+    });
+}
+
+TransparentRuns TransparentRuns::FromKeyBits(const Surface& keyBits) {
+    TransparentRuns runs;
+    const PixelBuffer& bits = keyBits.Pixels();
+    if (bits.IsEmpty() || bits.format != PixelFormat::Mono1) {
+        return runs;
+    }
+    // The kinds of the eight pixels of every byte, leftmost (the top bit)
+    // first.
+    static const std::array<std::array<std::uint8_t, 8>, 256> eight = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> table{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                table[byte][bit] = ((byte >> (7 - bit)) & 1U) != 0 ? Keep : Copy;
+            }
+        }
+        return table;
+    }();
+    runs.Plan(bits.width, bits.height, [&](std::int32_t y, std::uint8_t* kinds) {
+        const std::uint8_t* row = bits.MonoRow(y);
+        const std::int32_t whole = bits.width / 8;
+        for (std::int32_t i = 0; i < whole; ++i) {
+            std::memcpy(kinds + 8 * i, eight[row[i]].data(), 8);
+        }
+        for (std::int32_t x = whole * 8; x < bits.width; ++x) {
+            kinds[x] = eight[row[whole]][static_cast<std::size_t>(x - whole * 8)];
+        }
+    });
+    return runs;
 }
 
 TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {

@@ -40,6 +40,12 @@ public:
     // and must be made again after either surface is drawn on.
     TransparentRuns(const Surface& mask, const Surface& source);
 
+    // The plan of the pair a transparency mask is made as from a monochrome
+    // key bitmap of the same size: where a bit is 1 a white mask over a black
+    // strip pixel, where it is 0 a black mask. Reads 1 bit per pixel instead
+    // of the pair's 64; an absent or colour bitmap gives an empty plan.
+    static TransparentRuns FromKeyBits(const Surface& keyBits);
+
     bool IsEmpty() const { return rowStarts_.empty(); }
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -66,6 +72,10 @@ public:
     Rect ChangedWithin(const Rect& area) const;
 
 private:
+    // Plans `height` rows of `width` pixels; classify(y, kinds) fills row y's
+    // kinds (a byte per pixel: 0 keep, 1 copy, 2 combine).
+    template <typename Classify> void Plan(std::int32_t width, std::int32_t height, Classify&& classify);
+
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<Run> runs_;
