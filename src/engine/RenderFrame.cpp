@@ -125,40 +125,44 @@ private:
         dirty.MarkClean();
     }
 
-    // The strip a picture is drawn from, when its copy replaces every pixel
-    // of the rectangle (an opaque copy from a strip that holds the whole
-    // level); null otherwise.
-    const Surface* OpaqueSource(const PictureDraw& picture, const SizeEntry& entry) const {
+    // How a picture is copied: from which strip (none when there is nothing
+    // to copy), and whether through the mask.
+    struct PictureCopy {
+        const Surface* strip = nullptr;
+        bool transparent = false;
+    };
+    PictureCopy CopyFor(const PictureDraw& picture) const {
         const std::vector<MemorySurface>& strips = state_.SpriteStrips;
-        const Surface* source = nullptr;
+        if (strips.empty()) {
+            return {};
+        }
         if (settings_.IsImage == 0 && settings_.RandColor != 0) {
-            if (picture.colourIndex >= 0 && static_cast<std::size_t>(picture.colourIndex) < strips.size()) {
-                source = &strips[static_cast<std::size_t>(picture.colourIndex)].Surface;
-            }
-        } else if (settings_.TransPrnt == 0 && !strips.empty()) {
-            source = &strips.front().Surface;
+            // Random colours are drawn opaque, even with transparency on.
+            const auto index = static_cast<std::size_t>(picture.colourIndex);
+            return {picture.colourIndex >= 0 && index < strips.size() ? &strips[index].Surface : nullptr,
+                    false};
         }
-        if (source == nullptr) {
-            return nullptr;
-        }
-        const PixelBuffer& pixels = source->Pixels();
-        const bool holdsLevel = !pixels.IsEmpty() && entry.Top >= 0 && entry.Width <= pixels.width &&
-                                std::int64_t{entry.Top} + entry.Height <= pixels.height;
-        return holdsLevel ? source : nullptr;
+        return {&strips.front().Surface, settings_.TransPrnt != 0};
     }
 
     // Marks the tiles that the picture's copy overwrites whole: the tiles
-    // inside an opaque copy, or, for a planned transparent copy, the tiles
-    // inside the strip's opaque runs on every row of the tile.
+    // inside an opaque copy from a strip that holds the whole level, or, for
+    // a planned transparent copy, the tiles inside the strip's opaque runs on
+    // every row of the tile.
     void CoverPicture(TileCover& cover, const PictureDraw& picture) const {
         const SizeEntry& entry = state_.SizeTable.Level(picture.level);
-        const bool opaque = OpaqueSource(picture, entry) != nullptr;
+        const PictureCopy copy = CopyFor(picture);
         const TransparentRuns& runs = state_.MaskRuns;
-        const bool planned = !opaque && settings_.TransPrnt != 0 &&
-                             !(settings_.IsImage == 0 && settings_.RandColor != 0) && !runs.IsEmpty() &&
-                             !state_.SpriteStrips.empty();
-        if (!opaque && !planned) {
+        if (copy.strip == nullptr || (copy.transparent && runs.IsEmpty())) {
             return;
+        }
+        const bool planned = copy.transparent;
+        if (!planned) {
+            const PixelBuffer& pixels = copy.strip->Pixels();
+            if (pixels.IsEmpty() || entry.Top < 0 || entry.Width > pixels.width ||
+                std::int64_t{entry.Top} + entry.Height > pixels.height) {
+                return;
+            }
         }
         const std::int64_t top = picture.y;
         const std::int64_t bottom = top + entry.Height;
@@ -413,21 +417,12 @@ private:
 
     // One or two rectangle copies from the prepared sizes.
     void PaintPicture(const PictureDraw& picture) {
-        const SizeEntry& entry = state_.SizeTable.Level(picture.level);
-        std::vector<MemorySurface>& strips = state_.SpriteStrips;
-        if (strips.empty()) {
+        if (state_.SpriteStrips.empty()) {
             return;
         }
-        const auto copy = [&](const Surface& source, RasterOp op) {
-            BitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, source, 0, entry.Top, op);
-        };
-        if (settings_.IsImage == 0 && settings_.RandColor != 0) {
-            MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
-            // Random colours are drawn opaque, even with transparency on.
-            if (picture.colourIndex >= 0 && static_cast<std::size_t>(picture.colourIndex) < strips.size()) {
-                copy(strips[static_cast<std::size_t>(picture.colourIndex)].Surface, RasterOp::SRCCOPY);
-            }
-        } else if (settings_.TransPrnt != 0) {
+        const SizeEntry& entry = state_.SizeTable.Level(picture.level);
+        const PictureCopy copy = CopyFor(picture);
+        if (copy.transparent) {
             // The mask cuts black holes where the picture has colour; the OR
             // paints the picture into them. Without a mask (a message) the
             // first copy does nothing and the message is ORed over the scene.
@@ -436,10 +431,13 @@ private:
             const TransparentRuns& runs = state_.MaskRuns;
             MarkChanged(runs, entry, picture);
             TransparentBitBlt(back_, picture.x, picture.y, entry.Width, entry.Height,
-                              state_.MaskStrip.Surface, strips.front().Surface, 0, entry.Top, runs);
-        } else {
-            MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
-            copy(strips.front().Surface, RasterOp::SRCCOPY);
+                              state_.MaskStrip.Surface, *copy.strip, 0, entry.Top, runs);
+            return;
+        }
+        MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
+        if (copy.strip != nullptr) {
+            BitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, *copy.strip, 0, entry.Top,
+                   RasterOp::SRCCOPY);
         }
     }
 
