@@ -15,7 +15,7 @@
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -11,8 +11,8 @@
 #include "engine/StartShow.h"
 #include "platform/qt/QtSystemServices.h"
 #include "settings/Settings.h"
-#include "startup/CommonRoutines.h"
-#include "startup/Random.h"
+#include "common/CommonRoutines.h"
+#include "common/Random.h"
 
 #include <QGuiApplication>
 

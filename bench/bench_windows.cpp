@@ -17,9 +17,9 @@
 #include "platform/x11/X11WindowSystem.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
-#include "startup/CommonRoutines.h"
+#include "common/CommonRoutines.h"
 #include "startup/Main.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 #include "windows/X11SaverWindows.h"
 
 #include <QApplication>

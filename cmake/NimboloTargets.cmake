@@ -24,14 +24,13 @@ function(nimbolo_area name)
     endif()
 endfunction()
 
-# The areas reference one another (start-up reads settings, settings uses the
-# start-up conversions, ...), so they are linked as one group that the linker
-# rescans until every reference is resolved.
+# The areas are linked as one group that the linker rescans until every
+# reference is resolved, so a target may name its areas in any order.
 # Without a list of areas the target links all of them.
 function(nimbolo_link_areas target)
     set(areas ${ARGN})
     if(NOT areas)
-        set(areas startup settings engine platform windows dialogs)
+        set(areas common settings platform engine windows dialogs startup)
     endif()
     list(TRANSFORM areas PREPEND nimbolo_)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${areas}>"

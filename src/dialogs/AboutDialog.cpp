@@ -5,8 +5,8 @@
 #include "dialogs/FormUnits.h"
 #include "dialogs/WindowTraits.h"
 #include "engine/ShowState.h"
-#include "startup/CommonRoutines.h"
-#include "startup/RuntimeError.h"
+#include "common/CommonRoutines.h"
+#include "common/RuntimeError.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 
 #include "dialogs/CommonDialog.h"
 #include "settings/Settings.h"
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 namespace nimbolo {
 

@@ -1,7 +1,7 @@
 // The common dialog control: runs the chosen dialog on its properties.
 #include "dialogs/CommonDialog.h"
 
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <QWidget>
 

@@ -8,9 +8,9 @@
 #include "dialogs/ScrollBarControl.h"
 #include "platform/SystemServices.h"
 #include "settings/Settings.h"
-#include "startup/Conversions.h"
-#include "startup/ProgramIdentity.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 
 #include <QLineEdit>
 

@@ -2,8 +2,8 @@
 // accepts exactly the texts the rest of the program reads as numbers.
 #include "dialogs/NumericText.h"
 
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 namespace nimbolo {
 

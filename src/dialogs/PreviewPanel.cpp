@@ -6,9 +6,9 @@
 #include "platform/SystemServices.h"
 #include "platform/raster/Gdi.h"
 #include "settings/Settings.h"
-#include "startup/CommonRoutines.h"
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/CommonRoutines.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 #include <QMenu>
 #include <QWidget>

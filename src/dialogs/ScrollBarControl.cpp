@@ -2,7 +2,7 @@
 // so a bar whose top end is the larger value runs on negated values.
 #include "dialogs/ScrollBarControl.h"
 
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <algorithm>
 

@@ -18,9 +18,9 @@
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
 #include "settings/Settings.h"
-#include "startup/CommonRoutines.h"
-#include "startup/ProgramIdentity.h"
-#include "startup/RuntimeError.h"
+#include "common/CommonRoutines.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 
 #include <QCheckBox>
 #include <QComboBox>

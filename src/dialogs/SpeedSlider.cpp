@@ -7,9 +7,9 @@
 #include "dialogs/NumericText.h"
 #include "platform/SystemServices.h"
 #include "settings/Settings.h"
-#include "startup/Conversions.h"
-#include "startup/ProgramIdentity.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // would have written unchanged and no infinity or NaN reaches the scene.
 #pragma once
 
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "engine/Scene.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "engine/Placement.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "startup/CommonRoutines.h"
+#include "common/CommonRoutines.h"
 
 namespace nimbolo {
 namespace {

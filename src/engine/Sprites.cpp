@@ -8,8 +8,8 @@
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
-#include "startup/CommonRoutines.h"
-#include "startup/Conversions.h"
+#include "common/CommonRoutines.h"
+#include "common/Conversions.h"
 
 #include <cstdint>
 #include <optional>

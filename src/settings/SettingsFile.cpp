@@ -3,8 +3,8 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 #include <array>
 #include <exception>

@@ -5,11 +5,11 @@
 
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "startup/CommonRoutines.h"
-#include "startup/Conversions.h"
-#include "startup/ErrorReporting.h"
-#include "startup/ProgramIdentity.h"
-#include "startup/RuntimeError.h"
+#include "common/CommonRoutines.h"
+#include "common/Conversions.h"
+#include "common/ErrorReporting.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,8 +7,8 @@
 #include "engine/ShowState.h"
 #include "engine/Sprites.h"
 #include "settings/Settings.h"
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 namespace nimbolo {
 

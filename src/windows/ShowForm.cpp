@@ -9,9 +9,9 @@
 #include "engine/Sprites.h"
 #include "platform/PointerDisplay.h"
 #include "settings/Settings.h"
-#include "startup/Conversions.h"
-#include "startup/ErrorReporting.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/ErrorReporting.h"
+#include "common/RuntimeError.h"
 
 namespace nimbolo {
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/CheckedMath.h"
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "startup/ProgramIdentity.h"
+#include "common/ProgramIdentity.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

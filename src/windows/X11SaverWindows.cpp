@@ -5,7 +5,7 @@
 #include "engine/ShowState.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 #include "windows/PreviewForm.h"
 #include "windows/ShowForm.h"
 #include "windows/StopSignals.h"

@@ -5,8 +5,8 @@
 #include "platform/PointerDisplay.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "startup/ProgramIdentity.h"
-#include "startup/RuntimeError.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,7 +4,7 @@
 
 #include "dialogs/PictureControl.h"
 #include "dialogs/PreviewPanel.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <QAction>
 #include <QCheckBox>

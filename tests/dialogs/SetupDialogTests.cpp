@@ -7,7 +7,7 @@
 #include "dialogs/NumberField.h"
 #include "dialogs/ScrollBarControl.h"
 #include "dialogs/SpeedSlider.h"
-#include "startup/ProgramIdentity.h"
+#include "common/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QCheckBox>

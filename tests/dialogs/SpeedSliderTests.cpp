@@ -3,7 +3,7 @@
 #include "DialogFixture.h"
 
 #include "dialogs/SpeedSlider.h"
-#include "startup/ProgramIdentity.h"
+#include "common/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 #include "support/FakeSystemServices.h"
 
 #include <gtest/gtest.h>

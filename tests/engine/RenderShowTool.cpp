@@ -12,7 +12,7 @@
 
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 #include "support/FakeSystemServices.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "EngineFixture.h"
 
 #include "engine/RenderFrame.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

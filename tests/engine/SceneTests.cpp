@@ -6,7 +6,7 @@
 #include "engine/Placement.h"
 #include "engine/Scene.h"
 #include "engine/StartShow.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

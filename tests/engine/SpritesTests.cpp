@@ -6,7 +6,7 @@
 
 #include "engine/Sprites.h"
 #include "platform/picture/PictureBox.h"
-#include "startup/Conversions.h"
+#include "common/Conversions.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "EngineFixture.h"
 
 #include "engine/StartShow.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
 #include "startup/Main.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 #include "support/FakeSystemServices.h"
 #include "support/FakeWindowSystem.h"
 

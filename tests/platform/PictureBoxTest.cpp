@@ -3,7 +3,7 @@
 // themselves, with broken and hostile files refused without a trace.
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/QtBridge.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <QByteArray>
 #include <QDir>

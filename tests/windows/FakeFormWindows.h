@@ -5,7 +5,7 @@
 #include "engine/RenderFrame.h"
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/Gdi.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 #include "support/FakeWindowSystem.h"
 #include "windows/PreviewForm.h"
 #include "windows/ShowForm.h"

@@ -9,7 +9,7 @@
 #include "engine/StartShow.h"
 #include "platform/PointerDisplay.h"
 #include "settings/Settings.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 #include "support/FakeSystemServices.h"
 
 #include <deque>

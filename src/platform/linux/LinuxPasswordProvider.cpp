@@ -1,7 +1,7 @@
 // Password provider on Linux.
 #include "platform/linux/LinuxPasswordProvider.h"
 
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 namespace nimbolo {
 

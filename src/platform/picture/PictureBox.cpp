@@ -3,7 +3,7 @@
 #include "platform/picture/PictureBox.h"
 
 #include "platform/raster/QtBridge.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <QCoreApplication>
 #include <QFile>

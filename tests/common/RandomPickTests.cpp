@@ -1,7 +1,7 @@
 // RandomPick: its distribution table checked statistically with a fixed-seed
 // generator (bounds many standard deviations wide, so the test is exact for
 // that seed and cannot flake), the 100-draw limit and the reseed on every call.
-#include "startup/CommonRoutines.h"
+#include "common/CommonRoutines.h"
 #include "support/FakeSystemServices.h"
 
 #include "RowName.h"

@@ -1,6 +1,6 @@
 // JoinPath and FileExists: joining with '/', and searching a real folder for
 // patterns, directories, hidden files and names with glob-special characters.
-#include "startup/CommonRoutines.h"
+#include "common/CommonRoutines.h"
 
 #include "RowName.h"
 

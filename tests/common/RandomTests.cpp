@@ -1,6 +1,6 @@
 // The pseudo-random generator: range, determinism, and reseeds that never
 // repeat a sequence within one clock tick.
-#include "startup/Random.h"
+#include "common/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // CentreForm: offsets rounded halves-to-even and halved toward zero, clamped at
 // the screen's corner, 16-bit overflow raised before anything moves, and
 // minimised or maximised forms left alone.
-#include "startup/CommonRoutines.h"
-#include "startup/RuntimeError.h"
+#include "common/CommonRoutines.h"
+#include "common/RuntimeError.h"
 
 #include "RowName.h"
 

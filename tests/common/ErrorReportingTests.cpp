@@ -1,8 +1,8 @@
 // The error messages to the character, the standard descriptions, and the two
 // filters working as the failure handlers of SkipOnFailure.
-#include "startup/ErrorReporting.h"
-#include "startup/ProgramIdentity.h"
-#include "startup/RuntimeError.h"
+#include "common/ErrorReporting.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 #include "support/FakeSystemServices.h"
 
 #include "RowName.h"

@@ -1,7 +1,7 @@
 // CalibrateLoop against a scripted clock: a normal tenth, a tenth across
 // midnight, coarse clocks, and clocks that jump or give garbage. Every test is
 // guarded so that a calibration that would never end fails instead of hanging.
-#include "startup/CommonRoutines.h"
+#include "common/CommonRoutines.h"
 #include "support/FakeSystemServices.h"
 
 #include "RowName.h"

@@ -1,8 +1,8 @@
 // Text-to-number and number-to-text conversions with the run time's rules:
 // locale-independent, halves to even, numbered failures.
-#include "startup/Conversions.h"
+#include "common/Conversions.h"
 
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <algorithm>
 #include <charconv>

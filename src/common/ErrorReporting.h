@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/SystemServices.h"
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <initializer_list>
 #include <optional>

@@ -1,6 +1,6 @@
 // Run-time failures: the run time's standard wording for each error number and
 // the exception that carries number and wording.
-#include "startup/RuntimeError.h"
+#include "common/RuntimeError.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // The program's own wording of unexpected failures and the filters that decide
 // which failures reach the user.
-#include "startup/ErrorReporting.h"
+#include "common/ErrorReporting.h"
 
-#include "startup/Conversions.h"
-#include "startup/ProgramIdentity.h"
+#include "common/Conversions.h"
+#include "common/ProgramIdentity.h"
 
 #include <algorithm>
 

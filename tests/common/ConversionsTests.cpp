@@ -1,7 +1,7 @@
 // Tables of conversion cases: how texts read as numbers and numbers as texts.
 #include "RowName.h"
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

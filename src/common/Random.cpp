@@ -1,6 +1,6 @@
 // xoshiro256** seeded through splitmix64; reseeding hashes the clock reading
 // together with the whole current state and a reseed counter.
-#include "startup/Random.h"
+#include "common/Random.h"
 
 namespace nimbolo {
 

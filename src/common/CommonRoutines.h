@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/SystemServices.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 
 #include <cstdint>
 #include <string>

@@ -16,7 +16,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 #include "startup/Main.h"
-#include "startup/Random.h"
+#include "common/Random.h"
 #include "windows/X11SaverWindows.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The shared routines of start-up: paths, file search, random picks, centring
 // and the pacing calibration.
-#include "startup/CommonRoutines.h"
+#include "common/CommonRoutines.h"
 
-#include "startup/Conversions.h"
-#include "startup/RuntimeError.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 
 #include <glob.h>
 #include <sys/stat.h>
