@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     fonts-liberation fonts-dejavu-core
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -5,7 +5,8 @@
 #include "common/Conversions.h"
 #include "common/RuntimeError.h"
 
-#include <glob.h>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -24,12 +25,16 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 
 namespace {
 
-// Only * and ? are wildcards in a file pattern; every other character glob(3)
+bool HasWildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
+// Only * and ? are wildcards in a file name; every other character fnmatch(3)
 // would read specially ([, ], \) is escaped so that it matches itself.
-std::string GlobPattern(std::string_view path) {
+std::string NamePattern(std::string_view name) {
     std::string pattern;
-    pattern.reserve(path.size());
-    for (const char c : path) {
+    pattern.reserve(name.size());
+    for (const char c : name) {
         if (c == '[' || c == ']' || c == '\\') {
             pattern += '\\';
         }
@@ -38,42 +43,57 @@ std::string GlobPattern(std::string_view path) {
     return pattern;
 }
 
-bool IsHiddenName(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return !name.empty() && name.front() == '.';
-}
-
-bool IsPlainFile(const char* path) {
+bool IsPlainFile(const std::string& path) {
     struct stat info {};
-    return !IsHiddenName(path) && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-class GlobResult {
-  public:
-    GlobResult() = default;
-    GlobResult(const GlobResult&) = delete;
-    GlobResult& operator=(const GlobResult&) = delete;
-    ~GlobResult() { ::globfree(&result_); }
-    glob_t* get() { return &result_; }
+class DirectoryStream {
+public:
+    explicit DirectoryStream(const std::string& path) : stream_(::opendir(path.c_str())) {}
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    ~DirectoryStream() {
+        if (stream_ != nullptr) {
+            ::closedir(stream_);
+        }
+    }
+    ::DIR* get() const { return stream_; }
 
-  private:
-    glob_t result_{};
+private:
+    ::DIR* stream_;
 };
 
 } // namespace
 
+// The folder part is taken as it is written: a wildcard there matches
+// nothing, so the test reads at most the one folder the name lies in and never
+// searches a tree (ImagePath=/ with ImageName=*/*/*/* would otherwise walk the
+// whole file system).
 std::int16_t FileExists(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos) {
         return 0;
     }
-    const std::string pattern = GlobPattern(path);
-    GlobResult matches;
-    if (::glob(pattern.c_str(), 0, nullptr, matches.get()) != 0) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder(slash == std::string_view::npos ? std::string_view(".")
+                                                             : path.substr(0, slash + 1));
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name.front() == '.' || HasWildcard(folder)) {
         return 0;
     }
-    for (std::size_t i = 0; i < matches.get()->gl_pathc; ++i) {
-        if (IsPlainFile(matches.get()->gl_pathv[i])) {
+    if (!HasWildcard(name)) {
+        return IsPlainFile(std::string(path)) ? -1 : 0;
+    }
+    DirectoryStream entries(folder);
+    if (entries.get() == nullptr) {
+        return 0;
+    }
+    const std::string pattern = NamePattern(name);
+    const std::string prefix = slash == std::string_view::npos ? std::string() : folder;
+    while (const ::dirent* entry = ::readdir(entries.get())) {
+        // Hidden names never match, wildcard or not.
+        if (entry->d_name[0] != '.' && ::fnmatch(pattern.c_str(), entry->d_name, 0) == 0 &&
+            IsPlainFile(prefix + entry->d_name)) {
             return -1;
         }
     }

@@ -16,8 +16,10 @@ namespace nimbolo {
 // not already end in one; an empty name gives the directory with one trailing '/'.
 std::string JoinPath(std::string_view directory, std::string_view name);
 
-// -1 when the pattern (wildcards * and ? only) names at least one regular,
-// non-hidden file; 0 otherwise, also for a malformed path. Never fails.
+// -1 when the pattern names at least one regular, non-hidden file; 0
+// otherwise, also for a malformed path. Wildcards (* and ? only) count in the
+// file name alone: a folder part holding one matches nothing, so at most one
+// folder is read. Never fails.
 std::int16_t FileExists(std::string_view path);
 
 // A random integer in 0 to n - 1 that differs from avoid where it can. The

@@ -7,6 +7,8 @@
 #include "settings/Settings.h"
 #include "common/CommonRoutines.h"
 
+#include <algorithm>
+
 namespace nimbolo {
 namespace {
 
@@ -30,21 +32,28 @@ template <typename Entry> Entry& EntryAt(std::vector<Entry>& list, std::int16_t 
 
 } // namespace
 
+std::int16_t ScenePicCount(const Settings& settings) {
+    return std::clamp<std::int16_t>(settings.NumPics, 0, MaxScenePics);
+}
+
+std::int16_t SceneStarCount(const Settings& settings) {
+    return std::clamp<std::int16_t>(settings.NumStars, 0, MaxSceneStars);
+}
+
 void InitScene(ShowContext& show) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
-    // A count below 1 (a hand-edited file) gives an empty list.
     if (state.PicsEnabled != 0) {
-        state.Pics.assign(settings.NumPics > 0 ? static_cast<std::size_t>(settings.NumPics) : 0U,
-                          PicRecord{});
-        for (std::int32_t i = 1; i <= settings.NumPics; ++i) {
+        const std::int16_t count = ScenePicCount(settings);
+        state.Pics.assign(static_cast<std::size_t>(count), PicRecord{});
+        for (std::int32_t i = 1; i <= count; ++i) {
             SpawnPic(show, static_cast<std::int16_t>(i));
         }
     }
     if (settings.StarEnabl != 0) {
-        state.Stars.assign(settings.NumStars > 0 ? static_cast<std::size_t>(settings.NumStars) : 0U,
-                           StarRecord{});
-        for (std::int32_t i = 1; i <= settings.NumStars; ++i) {
+        const std::int16_t count = SceneStarCount(settings);
+        state.Stars.assign(static_cast<std::size_t>(count), StarRecord{});
+        for (std::int32_t i = 1; i <= count; ++i) {
             SpawnStar(show, static_cast<std::int16_t>(i));
         }
     }

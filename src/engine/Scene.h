@@ -8,8 +8,22 @@
 
 namespace nimbolo {
 
-// Allocates and places the pictures (when PicsEnabled) and the stars (when
-// StarEnabl) afresh; a list whose flag is off is left as it was. Needs
+struct Settings;
+
+// The setup dialog keeps NumPics in 5 to 75 and NumStars in 10 to 200; a
+// hand-edited file may hold anything up to 32,767. A scene holds at most these
+// many pictures and stars (larger counts are cut to them, counts below 1 give
+// none), so that a hand-edited count cannot stall the start or the frames. The
+// file itself keeps what the user wrote.
+inline constexpr std::int16_t MaxScenePics = 4800;
+inline constexpr std::int16_t MaxSceneStars = 4800;
+
+// NumPics and NumStars within 0 to the caps above.
+std::int16_t ScenePicCount(const Settings& settings);
+std::int16_t SceneStarCount(const Settings& settings);
+
+// Allocates and places ScenePicCount pictures (when PicsEnabled) and
+// SceneStarCount stars (when StarEnabl) afresh; a list whose flag is off is left as it was. Needs
 // PicsEnabled from StartShow and the scene geometry from the window. Has no
 // failure handling of its own: a failure ends it and reaches the caller.
 void InitScene(ShowContext& show);

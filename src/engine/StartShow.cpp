@@ -3,6 +3,7 @@
 #include "engine/StartShow.h"
 
 #include "engine/CheckedMath.h"
+#include "engine/Scene.h"
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
 #include "settings/Settings.h"
@@ -21,9 +22,8 @@ void StartShow(ShowContext& show, SaverWindows& windows) {
         state.ZoomDivisor = static_cast<std::int16_t>(difference / 2);
     });
     SkipOnFailure([&] {
-        // A count below 1 (a hand-edited file) leaves no pictures to order.
-        std::vector<std::int16_t> order(settings.NumPics > 0 ? static_cast<std::size_t>(settings.NumPics)
-                                                             : 0U);
+        // As many as the scene will hold (see ScenePicCount).
+        std::vector<std::int16_t> order(static_cast<std::size_t>(ScenePicCount(settings)));
         for (std::size_t i = 0; i < order.size(); ++i) {
             order[i] = static_cast<std::int16_t>(i + 1);
         }

@@ -84,20 +84,19 @@ IniFile IniFile::Parse(std::string_view text) {
     }
     bool styleKnown = false;
     while (!text.empty()) {
-        const std::size_t lineFeed = text.find('\n');
+        // A line ends at CR LF, LF or a CR on its own (older editors write
+        // CR alone), as the Windows profile functions read them.
+        const std::size_t end = text.find_first_of("\r\n");
         Line line;
-        if (lineFeed == std::string_view::npos) {
+        if (end == std::string_view::npos) {
             line.text = text;
             text = {};
         } else {
-            std::string_view body = text.substr(0, lineFeed);
-            line.ending = "\n";
-            if (!body.empty() && body.back() == '\r') {
-                body.remove_suffix(1);
-                line.ending = "\r\n";
-            }
-            line.text = body;
-            text.remove_prefix(lineFeed + 1);
+            const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+            const std::size_t endingSize = crlf ? 2 : 1;
+            line.text = text.substr(0, end);
+            line.ending = text.substr(end, endingSize);
+            text.remove_prefix(end + endingSize);
             if (!styleKnown) {
                 file.newline_ = line.ending;
                 styleKnown = true;

@@ -15,8 +15,9 @@ namespace nimbolo {
 // its keys and the first matching key in it wins; a value loses the blanks
 // around it and then one pair of matching surrounding quotes (" or '). Lines
 // starting with ';' are comments, lines with no '=' and keys before the first
-// section header belong to no section. Lines end in LF or CRLF; a UTF-8 byte
-// order mark at the start is kept but not read as part of the first line.
+// section header belong to no section. Lines end in CR LF, LF or CR alone; a
+// UTF-8 byte order mark at the start is kept but not read as part of the first
+// line.
 class IniFile {
   public:
     IniFile() = default;
@@ -43,7 +44,7 @@ class IniFile {
   private:
     struct Line {
         std::string text;   // without its line ending
-        std::string ending; // "\n", "\r\n", or "" for a last line with none
+        std::string ending; // "\n", "\r\n", "\r", or "" for a last line with none
     };
 
     // The line index of the section's first header and the index where that

@@ -124,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FileExistsCase{"DirectoryWithSlash", "sub/", 0},
                     FileExistsCase{"DirectoryMatchedByPattern", "folder.*", 0},
                     FileExistsCase{"FileInsideDirectory", "sub/*", -1},
-                    FileExistsCase{"WildcardDirectory", "s?b/inner.txt", -1},
+                    FileExistsCase{"WildcardInFolderMatchesNothing", "s?b/inner.txt", 0},
+                    FileExistsCase{"StarFolderIsNotSearched", "*/inner.txt", 0},
+                    FileExistsCase{"WildcardsNeverDescend", "*/*", 0},
+                    FileExistsCase{"PlainFolderThenWildcard", "sub/inn?r.*", -1},
+                    FileExistsCase{"DotFolderThenWildcard", "./sub/*.txt", -1},
                     FileExistsCase{"OnlySubdirectories", "only-dirs/*", 0},
                     FileExistsCase{"MissingDirectory", "nowhere/a.bmp", 0},
                     FileExistsCase{"HiddenFile", ".hidden.bmp", 0},
@@ -146,6 +150,15 @@ TEST(FileExists, MalformedPathsGiveFalse) {
     EXPECT_EQ(FileExists(std::string("/etc/passwd\0x", 13)), 0);
     EXPECT_EQ(FileExists(std::string(5000, 'a')), 0);
     EXPECT_EQ(FileExists("/proc/self/nonexistent/*"), 0);
+}
+
+// A hand-edited ImageName of folder wildcards under ImagePath=/ once walked
+// the whole file system; now nothing below the root is read (the ctest
+// timeout is the hang guard).
+TEST(FileExists, WildcardsUnderTheRootReadNoFolderBelowIt) {
+    EXPECT_EQ(FileExists("/*/*/*/*/*/*/*"), 0);
+    EXPECT_EQ(FileExists("/*/passwd"), 0);
+    EXPECT_EQ(FileExists("/etc/passw?"), -1);
 }
 
 } // namespace

@@ -269,6 +269,43 @@ TEST_F(InitSceneTest, CountsBelowOneGiveEmptyLists) {
     EXPECT_TRUE(show.state.DrawOrder.empty());
 }
 
+// Counts from a hand-edited file: cut to the scene's caps, the draw order
+// matching the pictures, and the settings themselves left as the user wrote.
+struct CountCase {
+    const char* name;
+    std::int16_t numPics;
+    std::int16_t numStars;
+    std::size_t pics;
+    std::size_t stars;
+};
+
+class SceneCountTest : public InitSceneTest, public testing::WithParamInterface<CountCase> {};
+
+TEST_P(SceneCountTest, HoldsAtMostTheCaps) {
+    const CountCase& row = GetParam();
+    show.settings.NumPics = row.numPics;
+    show.settings.NumStars = row.numStars;
+    Start();
+    InitScene(show.context);
+    EXPECT_EQ(show.state.Pics.size(), row.pics);
+    EXPECT_EQ(show.state.Stars.size(), row.stars);
+    ASSERT_EQ(show.state.DrawOrder.size(), row.pics);
+    if (row.pics > 0) {
+        EXPECT_EQ(show.state.DrawOrder.back(), static_cast<std::int16_t>(row.pics));
+    }
+    EXPECT_EQ(show.settings.NumPics, row.numPics);
+    EXPECT_EQ(show.settings.NumStars, row.numStars);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneCountTest,
+                         testing::Values(CountCase{"DialogRange", 75, 200, 75, 200},
+                                         CountCase{"AtTheCaps", MaxScenePics, MaxSceneStars, 4800, 4800},
+                                         CountCase{"OneAboveTheCaps", MaxScenePics + 1, MaxSceneStars + 1,
+                                                   4800, 4800},
+                                         CountCase{"Largest", 32767, 32767, 4800, 4800},
+                                         CountCase{"Smallest", -32768, -32768, 0, 0}),
+                         RowName{});
+
 TEST_F(InitSceneTest, AnEmptyScenePlacesEverythingOnTheCentreAndEnds) {
     Start();
     show.SetScene(0, 0);

@@ -103,10 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\0\x01\xFF b"s},
         LookupCase{"BinaryJunkLines", "\0\x01\x02\n[nimbolo]\n\xFE\xFF\0=\n\x80\x81\nPlayspeed=7\n"s,
                    "nimbolo", "Playspeed", "7"},
-        LookupCase{"LoneCarriageReturnsAreNotLineEnds", "[nimbolo]\rPlayspeed=70\n", "nimbolo", "Playspeed",
-                   std::nullopt},
-        LookupCase{"CarriageReturnInsideValueKept", "[nimbolo]\nUserText=a\rb\r\n", "nimbolo", "UserText",
-                   "a\rb"},
+        LookupCase{"LoneCarriageReturnEndsALine", "[nimbolo]\rPlayspeed=70\n", "nimbolo", "Playspeed", "70"},
+        LookupCase{"CarriageReturnInsideValueEndsIt", "[nimbolo]\nUserText=a\rb\r\n", "nimbolo", "UserText",
+                   "a"},
+        LookupCase{"CarriageReturnOnlyFile", "[other]\rNumPics=1\r[nimbolo]\rPlayspeed=70\rNumPics=15\r",
+                   "nimbolo", "NumPics", "15"},
+        LookupCase{"CarriageReturnOnlyNoFinalEnding", "[nimbolo]\rPlayspeed=70\rNumPics=15", "nimbolo",
+                   "NumPics", "15"},
+        LookupCase{"MixedLineEnds", "[nimbolo]\rPlayspeed=70\r\nNumPics=15\nUserText=x\r", "nimbolo",
+                   "UserText", "x"},
+        LookupCase{"CarriageReturnsBeforeLineFeed", "[nimbolo]\r\r\nPlayspeed=70\r\r\n", "nimbolo",
+                   "Playspeed", "70"},
         LookupCase{"VeryLongValueReadWhole", "[nimbolo]\nUserText=" + longValue + "\n", "nimbolo", "UserText",
                    longValue},
         LookupCase{"VeryLongJunkLineSkipped", "[nimbolo]\n" + longJunk + "\nPlayspeed=70", "nimbolo",
@@ -139,47 +146,54 @@ TEST_P(IniEdit, ChangesOnlyTheOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IniEdit,
-    testing::Values(EditCase{"ReplaceInPlaceKeepingEverythingElse",
-                             "; Nimbolo\r\n[other]\r\nPlayspeed=1\r\n\r\n[nimbolo]\r\n; "
-                             "speed\r\nPlayspeed=70\r\nNumPics=15\r\n"
-                             "\r\n[last]\r\nx=y\r\n",
-                             "Playspeed", "99",
-                             "; Nimbolo\r\n[other]\r\nPlayspeed=1\r\n\r\n[nimbolo]\r\n; "
-                             "speed\r\nPlayspeed=99\r\nNumPics=15\r\n"
-                             "\r\n[last]\r\nx=y\r\n"},
-                    EditCase{"ReplaceKeepsTheFilesSpellingOfTheKey", "[NIMBOLO]\n  PLAYSPEED = \"70\"\n",
-                             "Playspeed", "5", "[NIMBOLO]\nPLAYSPEED=5\n"},
-                    EditCase{"ReplaceOnlyTheFirstOfDuplicates", "[nimbolo]\nPlayspeed=1\nPlayspeed=2\n",
-                             "Playspeed", "3", "[nimbolo]\nPlayspeed=3\nPlayspeed=2\n"},
-                    EditCase{"AppendToTheFirstOfDuplicateSections",
-                             "[nimbolo]\nA=1\n[nimbolo]\nPlayspeed=2\n", "Playspeed", "3",
-                             "[nimbolo]\nA=1\nPlayspeed=3\n[nimbolo]\nPlayspeed=2\n"},
-                    EditCase{"ReplaceWithEmptyValue", "[nimbolo]\nUserText=ZEB\n", "UserText", "",
-                             "[nimbolo]\nUserText=\n"},
-                    EditCase{"ReplaceKeepsNoFinalNewline", "[nimbolo]\r\nPlayspeed=70", "Playspeed", "1",
-                             "[nimbolo]\r\nPlayspeed=1"},
-                    EditCase{"AppendAfterTheSectionsLastKey",
-                             "[nimbolo]\r\nPlayspeed=70\r\n; note\r\n\r\n[other]\r\nA=1\r\n", "NumPics", "15",
-                             "[nimbolo]\r\nPlayspeed=70\r\nNumPics=15\r\n; note\r\n\r\n[other]\r\nA=1\r\n"},
-                    EditCase{"AppendToSectionWithoutKeys", "[nimbolo]\n\n[other]\nA=1\n", "NumPics", "15",
-                             "[nimbolo]\nNumPics=15\n\n[other]\nA=1\n"},
-                    EditCase{"AppendToLastSectionWithoutFinalNewline", "[nimbolo]\r\nPlayspeed=70", "NumPics",
-                             "15", "[nimbolo]\r\nPlayspeed=70\r\nNumPics=15"},
-                    EditCase{"AppendSectionAtTheEnd", "; top\r\n[other]\r\nA=1\r\n", "Playspeed", "70",
-                             "; top\r\n[other]\r\nA=1\r\n\r\n[nimbolo]\r\nPlayspeed=70\r\n"},
-                    EditCase{"AppendSectionAfterBlankLine", "[other]\nA=1\n\n", "Playspeed", "70",
-                             "[other]\nA=1\n\n[nimbolo]\nPlayspeed=70\n"},
-                    EditCase{"AppendSectionWithoutFinalNewline", "[other]\nA=1", "Playspeed", "70",
-                             "[other]\nA=1\n\n[nimbolo]\nPlayspeed=70"},
-                    EditCase{"AppendSectionToEmptyFile", "", "Playspeed", "70", "[nimbolo]\nPlayspeed=70\n"},
-                    EditCase{"KeyBeforeAnySectionIsNotTheSectionsKey", "Playspeed=1\n", "Playspeed", "70",
-                             "Playspeed=1\n\n[nimbolo]\nPlayspeed=70\n"},
-                    EditCase{"NewLinesTakeTheFirstLinesEnding", "[nimbolo]\r\nA=1\nB=2\n", "C", "3",
-                             "[nimbolo]\r\nA=1\nB=2\nC=3\r\n"},
-                    EditCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[nimbolo]\nA=1\n", "B", "2",
-                             "\xEF\xBB\xBF[nimbolo]\nA=1\nB=2\n"},
-                    EditCase{"BinaryNeighboursKept", "[nimbolo]\n\0\xFF\x01\nA=\x80\0\n"s, "B", "\0\xFE"s,
-                             "[nimbolo]\n\0\xFF\x01\nA=\x80\0\nB=\0\xFE\n"s}),
+    testing::Values(
+        EditCase{"ReplaceInPlaceKeepingEverythingElse",
+                 "; Nimbolo\r\n[other]\r\nPlayspeed=1\r\n\r\n[nimbolo]\r\n; "
+                 "speed\r\nPlayspeed=70\r\nNumPics=15\r\n"
+                 "\r\n[last]\r\nx=y\r\n",
+                 "Playspeed", "99",
+                 "; Nimbolo\r\n[other]\r\nPlayspeed=1\r\n\r\n[nimbolo]\r\n; "
+                 "speed\r\nPlayspeed=99\r\nNumPics=15\r\n"
+                 "\r\n[last]\r\nx=y\r\n"},
+        EditCase{"ReplaceKeepsTheFilesSpellingOfTheKey", "[NIMBOLO]\n  PLAYSPEED = \"70\"\n", "Playspeed",
+                 "5", "[NIMBOLO]\nPLAYSPEED=5\n"},
+        EditCase{"ReplaceOnlyTheFirstOfDuplicates", "[nimbolo]\nPlayspeed=1\nPlayspeed=2\n", "Playspeed", "3",
+                 "[nimbolo]\nPlayspeed=3\nPlayspeed=2\n"},
+        EditCase{"AppendToTheFirstOfDuplicateSections", "[nimbolo]\nA=1\n[nimbolo]\nPlayspeed=2\n",
+                 "Playspeed", "3", "[nimbolo]\nA=1\nPlayspeed=3\n[nimbolo]\nPlayspeed=2\n"},
+        EditCase{"ReplaceWithEmptyValue", "[nimbolo]\nUserText=ZEB\n", "UserText", "",
+                 "[nimbolo]\nUserText=\n"},
+        EditCase{"ReplaceKeepsNoFinalNewline", "[nimbolo]\r\nPlayspeed=70", "Playspeed", "1",
+                 "[nimbolo]\r\nPlayspeed=1"},
+        EditCase{"AppendAfterTheSectionsLastKey",
+                 "[nimbolo]\r\nPlayspeed=70\r\n; note\r\n\r\n[other]\r\nA=1\r\n", "NumPics", "15",
+                 "[nimbolo]\r\nPlayspeed=70\r\nNumPics=15\r\n; note\r\n\r\n[other]\r\nA=1\r\n"},
+        EditCase{"AppendToSectionWithoutKeys", "[nimbolo]\n\n[other]\nA=1\n", "NumPics", "15",
+                 "[nimbolo]\nNumPics=15\n\n[other]\nA=1\n"},
+        EditCase{"AppendToLastSectionWithoutFinalNewline", "[nimbolo]\r\nPlayspeed=70", "NumPics", "15",
+                 "[nimbolo]\r\nPlayspeed=70\r\nNumPics=15"},
+        EditCase{"AppendSectionAtTheEnd", "; top\r\n[other]\r\nA=1\r\n", "Playspeed", "70",
+                 "; top\r\n[other]\r\nA=1\r\n\r\n[nimbolo]\r\nPlayspeed=70\r\n"},
+        EditCase{"AppendSectionAfterBlankLine", "[other]\nA=1\n\n", "Playspeed", "70",
+                 "[other]\nA=1\n\n[nimbolo]\nPlayspeed=70\n"},
+        EditCase{"AppendSectionWithoutFinalNewline", "[other]\nA=1", "Playspeed", "70",
+                 "[other]\nA=1\n\n[nimbolo]\nPlayspeed=70"},
+        EditCase{"AppendSectionToEmptyFile", "", "Playspeed", "70", "[nimbolo]\nPlayspeed=70\n"},
+        EditCase{"KeyBeforeAnySectionIsNotTheSectionsKey", "Playspeed=1\n", "Playspeed", "70",
+                 "Playspeed=1\n\n[nimbolo]\nPlayspeed=70\n"},
+        EditCase{"NewLinesTakeTheFirstLinesEnding", "[nimbolo]\r\nA=1\nB=2\n", "C", "3",
+                 "[nimbolo]\r\nA=1\nB=2\nC=3\r\n"},
+        EditCase{"CarriageReturnOnlyReplace", "[nimbolo]\rPlayspeed=70\rNumPics=15\r", "Playspeed", "1",
+                 "[nimbolo]\rPlayspeed=1\rNumPics=15\r"},
+        EditCase{"CarriageReturnOnlyAppend", "[nimbolo]\rPlayspeed=70\r; note\r", "NumPics", "15",
+                 "[nimbolo]\rPlayspeed=70\rNumPics=15\r; note\r"},
+        EditCase{"CarriageReturnOnlyNewSection", "[other]\rA=1", "Playspeed", "70",
+                 "[other]\rA=1\r\r[nimbolo]\rPlayspeed=70"},
+        EditCase{"MixedEndsEachKept", "[nimbolo]\rA=1\r\nB=2\nC=3", "B", "9", "[nimbolo]\rA=1\r\nB=9\nC=3"},
+        EditCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[nimbolo]\nA=1\n", "B", "2",
+                 "\xEF\xBB\xBF[nimbolo]\nA=1\nB=2\n"},
+        EditCase{"BinaryNeighboursKept", "[nimbolo]\n\0\xFF\x01\nA=\x80\0\n"s, "B", "\0\xFE"s,
+                 "[nimbolo]\n\0\xFF\x01\nA=\x80\0\nB=\0\xFE\n"s}),
     CaseName<EditCase>);
 
 struct RefusedCase {
@@ -240,7 +254,7 @@ TEST(IniRandomFiles, AWriteChangesOnlyItsOwnKey) {
                                              "Playspeed",
                                              "A=B=C",
                                              "\t\tNumPics\t=\t4\t"};
-    const std::vector<std::string> endings = {"\n", "\r\n", ""};
+    const std::vector<std::string> endings = {"\n", "\r\n", "\r", ""};
     const std::vector<std::string> keys = {"Playspeed", "NumPics", "UserText", "New"};
     const std::vector<std::string> sections = {"nimbolo", "other", "fresh"};
 
@@ -251,7 +265,7 @@ TEST(IniRandomFiles, AWriteChangesOnlyItsOwnKey) {
         const int lineCount = static_cast<int>(random() % 12);
         for (int i = 0; i < lineCount; ++i) {
             text += pick(pieces);
-            text += (i + 1 == lineCount) ? pick(endings) : pick(std::vector<std::string>{"\n", "\r\n"});
+            text += (i + 1 == lineCount) ? pick(endings) : pick(std::vector<std::string>{"\n", "\r\n", "\r"});
         }
         const std::string section = pick(sections);
         const std::string key = pick(keys);

@@ -300,6 +300,79 @@ TEST_F(SettingsFileTest, SaveKeepsCommentsAndForeignSections) {
     EXPECT_EQ(Load(), s);
 }
 
+// A file in each line-end style: every key is read, and a save writes the
+// values over the same lines in the same style instead of adding a second set.
+struct LineEndCase {
+    const char* name;
+    std::string text; // "|" stands for the line ends under test
+    std::string ending;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsLineEnds : public testing::TestWithParam<LineEndCase> {
+protected:
+    TempFolder folder;
+    std::string file = folder.File("nimbolo.ini");
+};
+
+std::string WithEnds(const std::string& text, const std::string& ending) {
+    std::string result;
+    for (const char c : text) {
+        result += c == '|' ? ending : std::string(1, c);
+    }
+    return result;
+}
+
+TEST_P(SettingsLineEnds, ReadsEveryKeyAndSaveKeepsTheLayout) {
+    const LineEndCase& c = GetParam();
+    WriteFile(file, WithEnds(c.text, c.ending));
+    Settings loaded;
+    LoadSettings(loaded, file, folder.Path());
+    EXPECT_EQ(loaded.Playspeed, 55);
+    EXPECT_EQ(loaded.NumPics, 30);
+    EXPECT_EQ(loaded.UserText, "Hi");
+    EXPECT_EQ(loaded.TransPrnt, -1);
+
+    loaded.NumPics = 31;
+    ASSERT_TRUE(SaveSettings(loaded, file));
+    const std::string saved = ReadFile(file);
+    EXPECT_EQ(saved, WithEnds(c.text, c.ending).replace(saved.find("NumPics=") + 8, 2, "31"))
+        << "the only change";
+    ASSERT_TRUE(SaveSettings(loaded, file));
+    EXPECT_EQ(ReadFile(file), saved);
+}
+
+const std::string allKeys =
+    "[other]|Playspeed=1||[nimbolo]|Playspeed=55|NumPics=30|UserText=Hi|UserColor=255|"
+    "UserFntNm=Arial|UserFntBd=-1|UserFntIt=-1|UserFntSz=24|UserFntSt=0|UserFntUl=0|"
+    "ShadEnabl=0|StarEnabl=-1|StockField=0|RandColor=0|NumStars=5|IsImage=0|ImageName=|"
+    "ImagePath=/p/|TransPrnt=-1";
+
+INSTANTIATE_TEST_SUITE_P(Styles, SettingsLineEnds,
+                         testing::Values(LineEndCase{"CarriageReturnOnly", allKeys + "|", "\r"},
+                                         LineEndCase{"CarriageReturnOnlyNoFinalEnding", allKeys, "\r"},
+                                         LineEndCase{"WindowsCrlf", allKeys + "|", "\r\n"},
+                                         LineEndCase{"LineFeed", allKeys + "|", "\n"}),
+                         CaseName<LineEndCase>);
+
+TEST_F(SettingsFileTest, MixedLineEndsAreEachKept) {
+    const std::string original = "[nimbolo]\rPlayspeed=55\r\nNumPics=30\nUserText=Hi\r";
+    WriteFile(file, original);
+    Settings loaded = Load();
+    EXPECT_EQ(loaded.Playspeed, 55);
+    EXPECT_EQ(loaded.NumPics, 30);
+    EXPECT_EQ(loaded.UserText, "Hi");
+    ASSERT_TRUE(SaveSettings(loaded, file));
+    const std::string saved = ReadFile(file);
+    EXPECT_EQ(saved.substr(0, original.size()), original);
+    // The keys the file lacked follow in the first line's style.
+    EXPECT_NE(saved.find("\rUserColor=16711680\rUserFntNm=Arial\r"), std::string::npos);
+    EXPECT_EQ(saved.find('\n', original.size()), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, SaveCreatesMissingFolders) {
     const std::string deep = folder.File("a/b/c/nimbolo.ini");
     ASSERT_TRUE(SaveSettings(UnusualSettings(), deep));

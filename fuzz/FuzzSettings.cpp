@@ -1,0 +1,48 @@
+// The settings file: any file loads without failing, saves, and a second save
+// of what was loaded writes the same text (no second set of keys); the numbers
+// read back as saved.
+#include "FuzzScratch.h"
+
+#include "settings/Settings.h"
+#include "settings/TextFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace nimbolo;
+
+bool SameNumbers(const Settings& a, const Settings& b) {
+    return a.Playspeed == b.Playspeed && a.NumPics == b.NumPics && a.UserFntSz == b.UserFntSz &&
+           a.UserFntSt == b.UserFntSt && a.UserFntUl == b.UserFntUl && a.ShadEnabl == b.ShadEnabl &&
+           a.StarEnabl == b.StarEnabl && a.StockField == b.StockField && a.RandColor == b.RandColor &&
+           a.NumStars == b.NumStars && a.IsImage == b.IsImage && a.TransPrnt == b.TransPrnt;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzz::ScratchFolder() + "/nimbolo.ini";
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!ReplaceFileAtomically(path, text).empty()) {
+        std::abort();
+    }
+    Settings loaded;
+    LoadSettings(loaded, path, "/app/");
+    if (!SaveSettings(loaded, path)) {
+        std::abort();
+    }
+    const FileReadResult first = ReadTextFile(path);
+    Settings reloaded;
+    LoadSettings(reloaded, path, "/app/");
+    if (!SameNumbers(loaded, reloaded) || !SaveSettings(reloaded, path)) {
+        std::abort();
+    }
+    const FileReadResult second = ReadTextFile(path);
+    if (first.status != FileReadResult::Status::Read || second.text != first.text) {
+        std::abort();
+    }
+    return 0;
+}
