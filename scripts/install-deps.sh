@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
     libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool x11-utils imagemagick
+    xvfb xdotool x11-utils x11-apps imagemagick
     fonts-liberation fonts-dejavu-core
     clang-14 libclang-rt-14-dev
 )

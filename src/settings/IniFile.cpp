@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace nimbolo {
 
@@ -39,7 +40,7 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-enum class LineKind { Blank, Comment, Header, Key, Other };
+enum class LineKind : std::uint8_t { Blank, Comment, Header, Key, Other };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
@@ -82,40 +83,91 @@ IniFile IniFile::Parse(std::string_view text) {
         file.byteOrderMark_ = bom;
         text.remove_prefix(bom.size());
     }
+    file.bytes_ = text;
+    std::size_t lineCount = 1;
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at + 1)) {
+        ++lineCount;
+    }
+    file.lines_.reserve(lineCount);
+
     bool styleKnown = false;
-    while (!text.empty()) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
         // A line ends at CR LF, LF or a CR on its own (older editors write
         // CR alone), as the Windows profile functions read them.
-        const std::size_t end = text.find_first_of("\r\n");
-        Line line;
-        if (end == std::string_view::npos) {
-            line.text = text;
-            text = {};
-        } else {
-            const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-            const std::size_t endingSize = crlf ? 2 : 1;
-            line.text = text.substr(0, end);
-            line.ending = text.substr(end, endingSize);
-            text.remove_prefix(end + endingSize);
+        const std::size_t end = std::min(text.find_first_of("\r\n", offset), text.size());
+        // A line beyond 4 GiB is held as several spans; Text() joins them again.
+        const std::size_t length =
+            std::min<std::size_t>(end - offset, std::numeric_limits<std::uint32_t>::max());
+        Line line{offset, static_cast<std::uint32_t>(length), Ending::None, 0};
+        line.kind = static_cast<std::uint8_t>(Classify(text.substr(offset, length)).kind);
+        offset += length;
+        if (offset == end && end < text.size()) {
+            if (text[end] == '\n') {
+                line.ending = Ending::LineFeed;
+            } else if (end + 1 < text.size() && text[end + 1] == '\n') {
+                line.ending = Ending::CarriageReturnLineFeed;
+            } else {
+                line.ending = Ending::CarriageReturn;
+            }
+            offset += EndingText(line.ending).size();
             if (!styleKnown) {
                 file.newline_ = line.ending;
                 styleKnown = true;
             }
         }
-        file.lines_.push_back(std::move(line));
+        file.lines_.push_back(line);
     }
     return file;
 }
 
+std::string_view IniFile::EndingText(Ending ending) {
+    switch (ending) {
+    case Ending::LineFeed:
+        return "\n";
+    case Ending::CarriageReturnLineFeed:
+        return "\r\n";
+    case Ending::CarriageReturn:
+        return "\r";
+    case Ending::None:
+        break;
+    }
+    return {};
+}
+
+std::string_view IniFile::TextOf(const Line& line) const {
+    return std::string_view(bytes_).substr(line.offset, line.length);
+}
+
+void IniFile::SetText(Line& line, std::string_view text) {
+    line.offset = bytes_.size();
+    line.length = static_cast<std::uint32_t>(
+        std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max()));
+    bytes_.append(text.substr(0, line.length));
+    line.kind = static_cast<std::uint8_t>(Classify(TextOf(line)).kind);
+}
+
+namespace {
+
+bool IsHeader(std::uint8_t kind) {
+    return static_cast<LineKind>(kind) == LineKind::Header;
+}
+
+bool IsKey(std::uint8_t kind) {
+    return static_cast<LineKind>(kind) == LineKind::Key;
+}
+
+} // namespace
+
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
     const std::string_view wanted = Trim(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine header = Classify(lines_[i].text);
-        if (header.kind != LineKind::Header || !SameName(header.name, wanted)) {
+        if (!IsHeader(lines_[i].kind) || !SameName(Classify(TextOf(lines_[i])).name, wanted)) {
             continue;
         }
         std::size_t end = i + 1;
-        while (end < lines_.size() && Classify(lines_[end].text).kind != LineKind::Header) {
+        while (end < lines_.size() && !IsHeader(lines_[end].kind)) {
             ++end;
         }
         return SectionRange{i, end};
@@ -130,8 +182,11 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
     }
     const std::string_view wanted = Trim(key);
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        const ParsedLine line = Classify(lines_[i].text);
-        if (line.kind == LineKind::Key && SameName(line.name, wanted)) {
+        if (!IsKey(lines_[i].kind)) {
+            continue;
+        }
+        const ParsedLine line = Classify(TextOf(lines_[i]));
+        if (SameName(line.name, wanted)) {
             return std::string(Unquote(line.value));
         }
     }
@@ -147,15 +202,16 @@ bool IniFile::IsValidValue(std::string_view value) {
     return !HasLineBreak(value);
 }
 
-void IniFile::InsertLine(std::size_t position, std::string text) {
-    Line line{std::move(text), newline_};
-    if (position == lines_.size() && !lines_.empty() && lines_.back().ending.empty()) {
+void IniFile::InsertLine(std::size_t position, std::string_view text) {
+    Line line{0, 0, newline_, 0};
+    SetText(line, text);
+    if (position == lines_.size() && !lines_.empty() && lines_.back().ending == Ending::None) {
         // The old last line had no line ending: it gets one, and the new last
         // line goes without, as the file did.
         lines_.back().ending = newline_;
-        line.ending.clear();
+        line.ending = Ending::None;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position), std::move(line));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position), line);
 }
 
 bool IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -164,7 +220,7 @@ bool IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     }
     const auto range = FindSection(section);
     if (!range) {
-        if (!lines_.empty() && Classify(lines_.back().text).kind != LineKind::Blank) {
+        if (!lines_.empty() && static_cast<LineKind>(lines_.back().kind) != LineKind::Blank) {
             InsertLine(lines_.size(), "");
         }
         InsertLine(lines_.size(), "[" + std::string(section) + "]");
@@ -173,13 +229,14 @@ bool IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     }
     std::size_t insertAt = range->header + 1;
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        const ParsedLine line = Classify(lines_[i].text);
-        if (line.kind != LineKind::Key) {
+        if (!IsKey(lines_[i].kind)) {
             continue;
         }
+        const ParsedLine line = Classify(TextOf(lines_[i]));
         if (SameName(line.name, key)) {
             // Keep the spelling of the name that the file already uses.
-            lines_[i].text = std::string(line.name) + "=" + std::string(value);
+            const std::string replaced = std::string(line.name) + "=" + std::string(value);
+            SetText(lines_[i], replaced);
             return true;
         }
         insertAt = i + 1;
@@ -191,8 +248,8 @@ bool IniFile::SetValue(std::string_view section, std::string_view key, std::stri
 std::string IniFile::Text() const {
     std::string text = byteOrderMark_;
     for (const Line& line : lines_) {
-        text += line.text;
-        text += line.ending;
+        text += TextOf(line);
+        text += EndingText(line.ending);
     }
     return text;
 }

@@ -3,6 +3,7 @@
 // comes back out byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,22 @@ class IniFile {
     static bool IsValidValue(std::string_view value);
 
   private:
-    struct Line {
-        std::string text;   // without its line ending
-        std::string ending; // "\n", "\r\n", "\r", or "" for a last line with none
+      enum class Ending : std::uint8_t { None, LineFeed, CarriageReturnLineFeed, CarriageReturn };
+
+      // A line is a span of bytes_: 16 bytes a line, so that a file of millions
+      // of empty lines stays a few times its own size in memory.
+      struct Line {
+          std::size_t offset = 0;
+          std::uint32_t length = 0;
+          Ending ending = Ending::None; // None only for a last line without one
+          std::uint8_t kind = 0;        // what the text is (comment, header, key, ...), found once
     };
+
+    static std::string_view EndingText(Ending ending);
+    std::string_view TextOf(const Line& line) const;
+    // The line's bytes become the text (kept at the end of bytes_), and its
+    // kind is found again.
+    void SetText(Line& line, std::string_view text);
 
     // The line index of the section's first header and the index where that
     // section ends (the next header or the end of the file).
@@ -54,11 +67,12 @@ class IniFile {
         std::size_t end;
     };
     std::optional<SectionRange> FindSection(std::string_view section) const;
-    void InsertLine(std::size_t position, std::string text);
+    void InsertLine(std::size_t position, std::string_view text);
 
     std::string byteOrderMark_;
+    std::string bytes_;
     std::vector<Line> lines_;
-    std::string newline_ = "\n";
+    Ending newline_ = Ending::LineFeed;
 };
 
 } // namespace nimbolo

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -121,7 +122,12 @@ bool BitmapFileComplete(const QString& file) {
     qint64 needed = pixelsAt;
     if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
         qint64 stride = (std::abs(width) * bitsPerPixel + 31) / 32 * 4;
-        needed += stride * std::abs(height);
+        qint64 rows = std::abs(height);
+        // Pixels no file could hold: incomplete, and the product would overflow.
+        if (rows != 0 && stride > (std::numeric_limits<qint64>::max() - needed) / rows) {
+            return false;
+        }
+        needed += stride * rows;
     } else {
         needed += imageSize;
     }
