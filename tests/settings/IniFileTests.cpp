@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                    longValue},
         LookupCase{"VeryLongJunkLineSkipped", "[nimbolo]\n" + longJunk + "\nPlayspeed=70", "nimbolo",
                    "Playspeed", "70"},
+        LookupCase{"MillionCarriageReturnLines",
+                   "[nimbolo]\r" + std::string(1'000'000, '\r') + "Playspeed=70", "nimbolo", "Playspeed",
+                   "70"},
         LookupCase{"VeryLongKeyName", "[nimbolo]\n" + longValue + "=1\nPlayspeed=70", "nimbolo", "Playspeed",
                    "70"}),
     CaseName<LookupCase>);
