@@ -130,9 +130,11 @@ TEST_F(StopProcess, AStopSignalAtAnyMomentOfStartUpEndsTheProcess) {
 // The setup dialog's process on a settings folder of its own.
 class SetupStopProcess : public StopProcess {
 protected:
-    // Where "P&review" lies on the dialog (pixels from its inside's corner).
-    static constexpr int PreviewX = 180 + 27;
-    static constexpr int PreviewY = 156 + 11;
+    // Where the controls lie on the dialog (pixels from its inside's corner).
+    static constexpr std::pair<int, int> PreviewButton{180 + 27, 156 + 11};
+    static constexpr std::pair<int, int> NumPicsBox{204 + 57 + 10, 70 + 41 + 9};
+
+    enum class Moment { InTheDialog, DuringThePreviewShow, WithAMessageBoxUp };
 
     std::unique_ptr<ChildProcess> StartSetup(const SettingsHome& home) {
         std::vector<std::string> environment = home.Environment();
@@ -148,34 +150,54 @@ protected:
         return setup;
     }
 
-    void ClickPreview() {
+    void ClickOnDialog(std::pair<int, int> point) {
         const auto dialog = TopLevel("Nimbolo Setup");
         ASSERT_TRUE(dialog);
         const std::string id = std::to_string(*dialog);
         ASSERT_TRUE(RunXdotool({"windowfocus", "--sync", id}));
-        ASSERT_TRUE(RunXdotool(
-            {"mousemove", "--window", id, std::to_string(PreviewX), std::to_string(PreviewY), "click", "1"}));
+        ASSERT_TRUE(RunXdotool({"mousemove", "--window", id, std::to_string(point.first),
+                                std::to_string(point.second), "click", "1"}));
+    }
+
+    // Brings the dialog to `moment`.
+    void Reach(Moment moment) {
+        if (moment == Moment::DuringThePreviewShow) {
+            ClickOnDialog(PreviewButton);
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    const auto window = TopLevel("Nimbolo");
+                    return window && Viewable(*window) && !InputFree();
+                },
+                20s))
+                << "the preview show did not start";
+        } else if (moment == Moment::WithAMessageBoxUp) {
+            // A number the box refuses: the dialog says so in a message box.
+            ClickOnDialog(NumPicsBox);
+            ASSERT_TRUE(RunXdotool({"key", "--delay", "60", "ctrl+a", "a", "b", "c", "Tab"}));
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    const auto box = TopLevel("SCRNSAVE:Nimbolo");
+                    return box && Viewable(*box);
+                },
+                20s))
+                << "no message box came up";
+        }
     }
 };
 
-TEST_F(SetupStopProcess, OneSignalEndsTheDialogAlsoWhileItsPreviewShowRuns) {
+TEST_F(SetupStopProcess, OneSignalEndsTheDialogAlsoWhileItsPreviewShowRunsOrAMessageBoxIsUp) {
+    const std::pair<Moment, const char*> moments[] = {
+        {Moment::InTheDialog, "in the dialog"},
+        {Moment::DuringThePreviewShow, "during the preview show"},
+        {Moment::WithAMessageBoxUp, "with a message box up"}};
     for (const int signal : {SIGTERM, SIGHUP}) {
-        for (const bool duringPreview : {true, false}) {
-            const std::string what =
-                SignalName(signal) + (duringPreview ? " during the preview" : " in the dialog");
+        for (const auto& [moment, name] : moments) {
+            const std::string what = SignalName(signal) + " " + name;
             SettingsHome home(ShowSettings);
             const std::string before = ReadFile(home.SettingsFile());
             auto setup = StartSetup(home);
-            if (duringPreview) {
-                ClickPreview();
-                ASSERT_TRUE(WaitFor(
-                    [&] {
-                        const auto window = TopLevel("Nimbolo");
-                        return window && Viewable(*window) && !InputFree();
-                    },
-                    20s))
-                    << what << ": the preview show did not start";
-            }
+            Reach(moment);
+            ASSERT_FALSE(HasFailure()) << what;
             kill(setup->Pid(), signal);
             ExpectStoppedCleanly(*setup, what);
             EXPECT_FALSE(TopLevel("Nimbolo Setup")) << what;
