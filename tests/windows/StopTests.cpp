@@ -1,9 +1,9 @@
 // The real program ends when it is told to, at any moment, and when its
 // window or its display goes: SIGTERM, SIGINT and SIGHUP end the show, the
 // preview and the setup dialog (also while the show still prepares, and the
-// dialog with its preview show running) with one signal and nothing written;
-// another client destroying or unmapping the show's window ends the show;
-// a display that dies ends the show and the preview.
+// dialog with its preview show running or a message box up) with one signal
+// and nothing written; another client destroying or unmapping the show's
+// window ends the show; a display that dies ends the show and the preview.
 #include "windows/SaverProcessFixture.h"
 
 #include <csignal>
