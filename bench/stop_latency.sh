@@ -20,7 +20,6 @@ mkdir -p "$home/nimbolo"
 settings="$home/nimbolo/nimbolo.ini"
 normal=$'[nimbolo]\nNumPics=15\nUserText=ZEB\nUserColor=65280\nUserFntSz=48\nStarEnabl=-1\nNumStars=200\nIsImage=0\n'
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Waits (up to 30 s) until the command succeeds.
 wait_until() {
@@ -80,10 +79,10 @@ measure() {
     local situation="$1" signal="$2" start_ms
     start "$situation"
     sleep 0.2
-    start_ms="$(now_ms)"
+    start_ms=$((${EPOCHREALTIME/./} / 1000))
     kill "-$signal" "$pid"
     wait "$pid" 2>/dev/null || true
-    echo $(($(now_ms) - start_ms))
+    echo $((${EPOCHREALTIME/./} / 1000 - start_ms))
     if [ -n "$host_pid" ]; then
         kill "$host_pid" 2>/dev/null || true
         wait "$host_pid" 2>/dev/null || true

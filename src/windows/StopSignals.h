@@ -22,7 +22,7 @@ public:
     // a stop is what was asked for, not a failure.
     static constexpr int StopExitStatus = 0;
     // From the first signal to the watchdog's end of the process.
-    static constexpr std::chrono::milliseconds StopGrace{250};
+    static constexpr std::chrono::milliseconds StopGrace{200};
 
     // Installs the handlers and starts the watchdog with `grace`, for the
     // rest of the process; later calls do nothing. Call it first thing in
