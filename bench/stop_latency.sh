@@ -81,8 +81,13 @@ measure() {
     sleep 0.2
     start_ms=$((${EPOCHREALTIME/./} / 1000))
     kill "-$signal" "$pid"
+    # A program that does not end is killed after 10 s (and shows as such).
+    (sleep 10 && kill -KILL "$pid" 2>/dev/null) &
+    local guard=$!
     wait "$pid" 2>/dev/null || true
     echo $((${EPOCHREALTIME/./} / 1000 - start_ms))
+    kill "$guard" 2>/dev/null || true
+    wait "$guard" 2>/dev/null || true
     if [ -n "$host_pid" ]; then
         kill "$host_pid" 2>/dev/null || true
         wait "$host_pid" 2>/dev/null || true
