@@ -17,6 +17,7 @@
 #include "settings/SettingsLocation.h"
 #include "startup/Main.h"
 #include "common/Random.h"
+#include "windows/StopSignals.h"
 #include "windows/X11SaverWindows.h"
 
 #include <QApplication>
@@ -48,22 +49,25 @@ public:
         nimbolo::StartShow(show, windows);
     }
 
-    // The setup dialog, modal; its "P&review" runs the show as /S does and its
-    // Cancel ends the program on the spot, without saving.
+    // The setup dialog, modal; its "P&review" runs the show as /S does. Its
+    // Cancel ends the program on the spot, without saving, and so does a stop
+    // signal (also one that ended the preview's show).
     void ShowSetupDialog() override {
         XdgDocumentOpener opener;
         StandardChoosers choosers;
         frmSetup dialog(SetupDialogContext{settings_, state_, services_, settingsFileFor_(state_.AppPath),
-                                           [this] { StartShow(); },
-                                           [] {
-                                               std::fflush(nullptr);
-                                               std::_Exit(0);
-                                           },
-                                           opener, choosers});
+                                           [this] { StartShow(); }, [] { EndWithoutSaving(0); }, opener,
+                                           choosers});
+        StopSignals stopSignals([] { EndWithoutSaving(StopSignals::StopExitStatus); });
         dialog.exec();
     }
 
 private:
+    [[noreturn]] static void EndWithoutSaving(int status) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+
     Settings& settings_;
     ShowState& state_;
     SystemServices& services_;
@@ -73,6 +77,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // From here on a stop signal ends the process promptly, whatever it does.
+    StopSignals::InstallForProcess();
     auto display = X11Display::Open();
     if (!display) {
         std::fprintf(stderr, "nimbolo: %s; Nimbolo needs an X display to run.\n", DisplayUnavailableReason().c_str());

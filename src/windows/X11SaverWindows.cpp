@@ -50,15 +50,19 @@ void X11SaverWindows::RunShowWindow(ShowContext& show) {
     ShowForm form(show, window, system_, pointer_, memory_);
     window.Attach(&form);
 
+    // A stop signal, or the window destroyed or unmapped by another client,
+    // unloads the window; while it loads, once loading is over.
     bool loading = true;
     bool stoppedWhileLoading = false;
-    StopSignals stopSignals([&] {
+    const auto stop = [&] {
         if (loading) {
             stoppedWhileLoading = true;
         } else {
             form.ForceUnload();
         }
-    });
+    };
+    StopSignals stopSignals(stop);
+    window.SetLostHandler(stop);
     form.Load();
     loading = false;
     if (stoppedWhileLoading) {

@@ -30,11 +30,13 @@ public:
     X11SaverWindows& operator=(const X11SaverWindows&) = delete;
 
     // frmShow: loads, covers the primary screen, runs the show from its first
-    // activation and returns when it has unloaded. SIGTERM and SIGINT unload
-    // it as well. Error 68 (device unavailable) when no X connection opens.
+    // activation and returns when it has unloaded. SIGTERM, SIGINT and SIGHUP
+    // unload it as well, and so does another client destroying or unmapping
+    // it. Error 68 (device unavailable) when no X connection opens.
     void RunShowWindow(ShowContext& show) override;
     // frmPrev: runs the show inside PreviewParent until that window goes, a
-    // close message reaches the drawing box, or SIGTERM or SIGINT comes.
+    // close message reaches the drawing box, or SIGTERM, SIGINT or SIGHUP
+    // comes.
     void RunPreviewWindow(ShowContext& show) override;
 
     // Told right before and right after every frame's copy to a window (for

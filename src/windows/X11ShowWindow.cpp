@@ -342,6 +342,15 @@ void X11ShowWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int
     pump_.DeliverQueuedLater();
 }
 
+void X11ShowWindow::Lose() {
+    if (!lost_) {
+        lost_ = true;
+        if (onLost_) {
+            onLost_();
+        }
+    }
+}
+
 void X11ShowWindow::OnEvent(const XEvent& event) {
     switch (event.type) {
     case MapNotify:
@@ -350,6 +359,17 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
         return;
     case UnmapNotify:
         mapped_ = false;
+        // Our own Hide clears shown_ first; a synthetic event is only a
+        // message from some client.
+        if (shown_ && event.xunmap.send_event == False) {
+            Lose();
+        }
+        return;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == window_) {
+            mapped_ = false;
+            Lose();
+        }
         return;
     case VisibilityNotify:
         // Something came over the show: put it back on top.

@@ -11,6 +11,7 @@
 #include "windows/FrameObserver.h"
 #include "windows/ShowForm.h"
 
+#include <functional>
 #include <memory>
 
 union _XEvent;
@@ -38,6 +39,9 @@ public:
     void Show();
     // True once after the window got the focus for the first time.
     bool TakeActivation();
+    // Told (once) when another client destroys the window, or unmaps it
+    // while it is shown: the show has nothing left to draw in.
+    void SetLostHandler(std::function<void()> onLost) { onLost_ = std::move(onLost); }
     // Whether the keyboard and the pointer are grabbed.
     bool HoldsInput() const { return keyboardGrabbed_ && pointerGrabbed_; }
 
@@ -68,6 +72,7 @@ public:
 
 private:
     void OnEvent(const _XEvent& event);
+    void Lose();
     void TakeInput();
     void ReleaseInput();
     void RestoreFocus();
@@ -103,6 +108,8 @@ private:
     bool pointerGrabbed_ = false;
     bool activationPending_ = false;
     bool everActivated_ = false;
+    bool lost_ = false;
+    std::function<void()> onLost_;
     std::unique_ptr<QTimer> inputRetry_;
 
     FrameObserver frameObserver_;

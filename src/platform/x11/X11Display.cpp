@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace nimbolo {
@@ -19,6 +21,15 @@ int CountError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The server is gone or the connection broke: the show cannot go on and
+// nothing is left to give back. The process ends at once, without running
+// destructors that would talk to the dead connection.
+int ConnectionLost(Display*) {
+    static const char message[] = "nimbolo: the connection to the X display was lost\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(ConnectionLostExitStatus);
+}
+
 } // namespace
 
 std::unique_ptr<X11Display> X11Display::Open() {
@@ -26,6 +37,7 @@ std::unique_ptr<X11Display> X11Display::Open() {
     if (display == nullptr) {
         return nullptr;
     }
+    XSetIOErrorHandler(ConnectionLost);
     return std::unique_ptr<X11Display>(new X11Display(display));
 }
 

@@ -1,6 +1,6 @@
 // One Xlib connection to the display, owned RAII, with X errors trapped per
 // request instead of ending the process (windows of other programs can vanish
-// between two requests).
+// between two requests); a lost connection ends the process at once.
 #pragma once
 
 #include <memory>
@@ -10,9 +10,14 @@ struct _XDisplay;
 
 namespace nimbolo {
 
+// The process's exit status when the connection to the X server is lost.
+inline constexpr int ConnectionLostExitStatus = 1;
+
 class X11Display {
 public:
     // Opens the display named by $DISPLAY; nullptr when it cannot be opened.
+    // A connection that breaks later (the server gone) ends the process with
+    // ConnectionLostExitStatus: a show without its display has nothing to do.
     static std::unique_ptr<X11Display> Open();
     ~X11Display();
     X11Display(const X11Display&) = delete;

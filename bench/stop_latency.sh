@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# How long the program takes to end after a stop signal, in each situation a
+# host can catch it in: a running show, a show still preparing (a text of a
+# megabyte), a running preview, the setup dialog with its preview show. Each
+# is measured RUNS times from the signal to the process's end; the goal is
+# 500 ms in every run. The same process ended by SIGKILL is measured beside it
+# as the floor the system itself takes.
+#
+# Usage: scripts/with-display.sh bench/stop_latency.sh build/nimbolo [RUNS]
+set -euo pipefail
+
+binary="$(realpath "${1:?usage: stop_latency.sh path/to/nimbolo [runs]}")"
+runs="${2:-5}"
+host="$(dirname "$binary")/tests/nimbolo_window_host"
+goal_ms=500
+
+home="$(mktemp -d /tmp/nimbolo-stop-XXXXXX)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/nimbolo"
+settings="$home/nimbolo/nimbolo.ini"
+normal=$'[nimbolo]\nNumPics=15\nUserText=ZEB\nUserColor=65280\nUserFntSz=48\nStarEnabl=-1\nNumStars=200\nIsImage=0\n'
+
+
+# Waits (up to 30 s) until the command succeeds.
+wait_until() {
+    for _ in $(seq 1 300); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+show_visible() { xdotool search --onlyvisible --name '^Nimbolo$'; }
+show_exists() { xdotool search --name '^Nimbolo$'; }
+setup_visible() { xdotool search --onlyvisible --name '^Nimbolo Setup$'; }
+
+# Starts the situation; sets pid (the process to signal) and host_pid.
+start() {
+    local situation="$1"
+    host_pid=""
+    case "$situation" in
+    show)
+        printf '%s' "$normal" >"$settings"
+        XDG_CONFIG_HOME="$home" "$binary" /S >/dev/null 2>&1 &
+        pid=$!
+        wait_until show_visible
+        ;;
+    preparing)
+        { printf '[nimbolo]\nUserText='; head -c 1000000 /dev/zero | tr '\0' 'W'; printf '\nNumStars=200\n'; } >"$settings"
+        XDG_CONFIG_HOME="$home" "$binary" /S >/dev/null 2>&1 &
+        pid=$!
+        wait_until show_exists
+        sleep 0.3
+        ;;
+    preview)
+        printf '%s' "$normal" >"$settings"
+        "$host" --title "Display Properties" >"$home/host" &
+        host_pid=$!
+        wait_until test -s "$home/host"
+        XDG_CONFIG_HOME="$home" "$binary" /P "$(head -1 "$home/host")" >/dev/null 2>&1 &
+        pid=$!
+        sleep 1.5
+        ;;
+    setup-preview)
+        printf '%s' "$normal" >"$settings"
+        XDG_CONFIG_HOME="$home" HOME="$home" "$binary" >/dev/null 2>&1 &
+        pid=$!
+        wait_until setup_visible
+        local dialog
+        dialog="$(setup_visible | head -1)"
+        xdotool windowfocus --sync "$dialog" mousemove --window "$dialog" 207 167 click 1
+        wait_until show_visible
+        ;;
+    esac
+}
+
+# Prints the milliseconds from the signal to the process's end.
+measure() {
+    local situation="$1" signal="$2" start_ms
+    start "$situation"
+    sleep 0.2
+    start_ms=$((${EPOCHREALTIME/./} / 1000))
+    kill "-$signal" "$pid"
+    # A program that does not end is killed after 10 s (and shows as such).
+    (sleep 10 && kill -KILL "$pid" 2>/dev/null) &
+    local guard=$!
+    wait "$pid" 2>/dev/null || true
+    echo $((${EPOCHREALTIME/./} / 1000 - start_ms))
+    kill "$guard" 2>/dev/null || true
+    wait "$guard" 2>/dev/null || true
+    if [ -n "$host_pid" ]; then
+        kill "$host_pid" 2>/dev/null || true
+        wait "$host_pid" 2>/dev/null || true
+    fi
+}
+
+missed=0
+printf '%-14s %-8s %s\n' situation signal "milliseconds per run (min..max), goal <= $goal_ms"
+for situation in show preparing preview setup-preview; do
+    for signal in TERM KILL; do
+        times=()
+        for _ in $(seq 1 "$runs"); do
+            measure "$situation" "$signal" >"$home/time"
+            times+=("$(cat "$home/time")")
+        done
+        sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+        verdict=""
+        if [ "$signal" = TERM ]; then
+            verdict="met"
+            if [ "${sorted[-1]}" -gt "$goal_ms" ]; then verdict="MISSED"; missed=1; fi
+        fi
+        printf '%-14s %-8s %s  (%s..%s) %s\n' "$situation" "SIG$signal" "${times[*]}" "${sorted[0]}" "${sorted[-1]}" "$verdict"
+    done
+done
+exit "$missed"
