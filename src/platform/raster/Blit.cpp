@@ -443,6 +443,15 @@ void MaskPaintRow(Xrgb* __restrict dest, const Xrgb* __restrict mask, const Xrgb
     }
 }
 
+// The same for a monochrome mask (1 white, 0 black), pixels [from, to) of
+// rows that all start at column 0.
+void MaskBitsPaintRow(Xrgb* dest, const std::uint8_t* mask, const Xrgb* source, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        const Xrgb keep = ((mask[i >> 3] >> (7 - (i & 7))) & 1u) != 0 ? XrgbWhite : XrgbBlack;
+        dest[i] = (dest[i] & keep) | source[i];
+    }
+}
+
 // Asks for a destination row before it is needed. A sprite's rows are short
 // and a whole frame's width apart, too far apart for the processor to guess
 // the next one; the mask and strip rows lie one after another and need no
@@ -701,11 +710,11 @@ namespace {
 // `nothing` tells when neither copy draws anything.
 bool ClipTransparentCopy(const PixelBuffer& target, const PixelBuffer& holes, const PixelBuffer& paint, int x,
                          int y, int width, int height, int sourceX, int sourceY, ClippedCopy& copy,
-                         bool& nothing) {
+                         bool& nothing, bool monoMask = false) {
     nothing = false;
     bool fused = !target.IsEmpty() && !holes.IsEmpty() && !paint.IsEmpty() && target.format == Colour &&
-                 holes.format == Colour && paint.format == Colour && !SharesMemory(target, holes) &&
-                 !SharesMemory(target, paint);
+                 (holes.format == Colour || (monoMask && holes.format == Mono)) && paint.format == Colour &&
+                 !SharesMemory(target, holes) && !SharesMemory(target, paint);
     if (!fused) {
         return false;
     }
@@ -752,16 +761,19 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
     ClippedCopy copy;
     bool nothing = false;
     if (runs.IsEmpty() || runs.Width() != holes.width || runs.Height() != holes.height ||
-        !ClipTransparentCopy(target, holes, paint, x, y, width, height, sourceX, sourceY, copy, nothing)) {
+        !ClipTransparentCopy(target, holes, paint, x, y, width, height, sourceX, sourceY, copy, nothing,
+                             true)) {
         return TransparentBitBlt(dest, x, y, width, height, mask, source, sourceX, sourceY);
     }
+    const bool monoMask = holes.format == Mono;
     // Each run is cut to the copied columns [sourceX, sourceEnd).
     const int sourceEnd = copy.sourceX + copy.width;
     const int shift = copy.x - copy.sourceX;
     for (int r = 0; r < copy.height; ++r) {
         const int sourceRow = copy.sourceY + r;
         Xrgb* targetRow = target.ColourRow(copy.y + r) + shift;
-        const Xrgb* maskRow = holes.ColourRow(sourceRow);
+        const Xrgb* maskRow = monoMask ? nullptr : holes.ColourRow(sourceRow);
+        const std::uint8_t* maskBits = monoMask ? holes.MonoRow(sourceRow) : nullptr;
         const Xrgb* paintRow = paint.ColourRow(sourceRow);
         for (const TransparentRuns::Run& run : runs.Row(sourceRow)) {
             const int from = std::max(run.start, copy.sourceX);
@@ -772,8 +784,40 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
             if (run.kind == TransparentRuns::Kind::Copy) {
                 std::memcpy(targetRow + from, paintRow + from,
                             static_cast<std::size_t>(to - from) * sizeof(Xrgb));
+            } else if (monoMask) {
+                MaskBitsPaintRow(targetRow, maskBits, paintRow, from, to);
             } else {
                 MaskPaintRow(targetRow + from, maskRow + from, paintRow + from, to - from);
+            }
+        }
+    }
+    return true;
+}
+
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key) {
+    const PixelBuffer& colour = source.Pixels();
+    const PixelBuffer& bits = keyBits.Pixels();
+    if (colour.IsEmpty() || bits.IsEmpty() || colour.format != Colour || bits.format != Mono ||
+        colour.width != bits.width || colour.height != bits.height || SharesMemory(colour, bits)) {
+        return false;
+    }
+    const Xrgb wanted = ToXrgb(key) & XrgbMask;
+    const ClippedCopy whole{0, 0, colour.width, colour.height, 0, 0};
+    const MonoSpan span(whole);
+    for (int y = 0; y < colour.height; ++y) {
+        Xrgb* row = colour.ColourRow(y);
+        std::uint8_t* out = bits.MonoRow(y);
+        ColourRowToBits(row, colour.width, wanted, span, out);
+        // Most rows of a picture hold no key colour, or little: only the
+        // bytes with a bit set lead to pixels to blacken.
+        for (int k = 0; k < span.byteCount; ++k) {
+            if (out[k] == 0) {
+                continue;
+            }
+            for (int bit = 0; bit < 8; ++bit) {
+                if (((out[k] >> (7 - bit)) & 1u) != 0) {
+                    row[k * 8 + bit] = XrgbBlack;
+                }
             }
         }
     }
