@@ -604,11 +604,19 @@ void StretchColourRows(const PixelBuffer& target, const PixelBuffer& source, int
     std::vector<std::int32_t> offsets(static_cast<std::size_t>(area.width));
     std::vector<std::int32_t> counts(static_cast<std::size_t>(area.width));
     bool single = true;
+    std::int32_t fewest = INT32_MAX;
+    std::int32_t most = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         offsets[i] = static_cast<std::int32_t>(columns[i].first - columnFirst);
         counts[i] = static_cast<std::int32_t>(std::max<std::int64_t>(columns[i].end - columns[i].first, 0));
         single = single && counts[i] == 1;
+        fewest = std::min(fewest, counts[i]);
+        most = std::max(most, counts[i]);
     }
+    // Shrinking by less than 2 (or 4) merges one to two (four) columns into
+    // each pixel: merging the first, the last and those between, each read
+    // once or more, gives the same value without a loop per pixel.
+    const int fixedReads = fewest >= 1 && most <= 2 ? 2 : fewest >= 1 && most <= 4 ? 4 : 0;
     std::vector<Xrgb> merged(static_cast<std::size_t>(columnEnd - columnFirst));
     for (int j = 0; j < area.height; ++j) {
         const Span& rowSpan = rows[static_cast<std::size_t>(j)];
@@ -631,6 +639,27 @@ void StretchColourRows(const PixelBuffer& target, const PixelBuffer& source, int
         if (single) {
             for (int i = 0; i < area.width; ++i) {
                 CombinePixel<Op>(dest[i], row[offsets[static_cast<std::size_t>(i)]]);
+            }
+            continue;
+        }
+        if (fixedReads == 2) {
+            for (int i = 0; i < area.width; ++i) {
+                const Xrgb* from = row + offsets[static_cast<std::size_t>(i)];
+                Xrgb value = from[0];
+                CombinePixel<Merge>(value, from[counts[static_cast<std::size_t>(i)] - 1]);
+                CombinePixel<Op>(dest[i], value);
+            }
+            continue;
+        }
+        if (fixedReads == 4) {
+            for (int i = 0; i < area.width; ++i) {
+                const Xrgb* from = row + offsets[static_cast<std::size_t>(i)];
+                const std::int32_t last = counts[static_cast<std::size_t>(i)] - 1;
+                Xrgb value = from[0];
+                CombinePixel<Merge>(value, from[std::min(1, last)]);
+                CombinePixel<Merge>(value, from[std::min(2, last)]);
+                CombinePixel<Merge>(value, from[last]);
+                CombinePixel<Op>(dest[i], value);
             }
             continue;
         }
@@ -675,6 +704,53 @@ void StretchColour(const PixelBuffer& target, const PixelBuffer& source, int fir
         StretchColourWith<RasterOp::SRCPAINT>(target, source, firstRow, area, rows, columns, op);
     } else {
         StretchColourWith<RasterOp::SRCAND>(target, source, firstRow, area, rows, columns, op);
+    }
+}
+
+// One row of SplitOffKeyColour: eight pixels make one byte of bits, the
+// leftmost in the top bit, and only groups that hold the key are written
+// back.
+void SplitRow(Xrgb* row, int width, Xrgb key, std::uint8_t* bits) {
+    int x = 0;
+#if defined(__SSE2__)
+    // movemask gives the first pixel in the lowest bit: reversed per byte.
+    static const std::array<std::uint8_t, 256> reversed = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (unsigned value = 0; value < 256; ++value) {
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (((value >> bit) & 1u) != 0) {
+                    table[value] = static_cast<std::uint8_t>(table[value] | (0x80u >> bit));
+                }
+            }
+        }
+        return table;
+    }();
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(XrgbMask));
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
+    for (; x + 8 <= width; x += 8) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i low = _mm_loadu_si128(at);
+        const __m128i high = _mm_loadu_si128(at + 1);
+        const __m128i lowKey = _mm_cmpeq_epi32(_mm_and_si128(low, colour), wanted);
+        const __m128i highKey = _mm_cmpeq_epi32(_mm_and_si128(high, colour), wanted);
+        const int found =
+            _mm_movemask_ps(_mm_castsi128_ps(lowKey)) | (_mm_movemask_ps(_mm_castsi128_ps(highKey)) << 4);
+        bits[x >> 3] = reversed[static_cast<std::size_t>(found)];
+        if (found != 0) {
+            _mm_storeu_si128(at, _mm_andnot_si128(lowKey, low));
+            _mm_storeu_si128(at + 1, _mm_andnot_si128(highKey, high));
+        }
+    }
+#endif
+    for (; x < width; x += 8) {
+        std::uint8_t byte = 0;
+        for (int k = 0; k < 8 && x + k < width; ++k) {
+            if ((row[x + k] & XrgbMask) == key) {
+                byte = static_cast<std::uint8_t>(byte | (0x80u >> k));
+                row[x + k] = XrgbBlack;
+            }
+        }
+        bits[x >> 3] = byte;
     }
 }
 
@@ -802,24 +878,8 @@ bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key) {
         return false;
     }
     const Xrgb wanted = ToXrgb(key) & XrgbMask;
-    const ClippedCopy whole{0, 0, colour.width, colour.height, 0, 0};
-    const MonoSpan span(whole);
     for (int y = 0; y < colour.height; ++y) {
-        Xrgb* row = colour.ColourRow(y);
-        std::uint8_t* out = bits.MonoRow(y);
-        ColourRowToBits(row, colour.width, wanted, span, out);
-        // Most rows of a picture hold no key colour, or little: only the
-        // bytes with a bit set lead to pixels to blacken.
-        for (int k = 0; k < span.byteCount; ++k) {
-            if (out[k] == 0) {
-                continue;
-            }
-            for (int bit = 0; bit < 8; ++bit) {
-                if (((out[k] >> (7 - bit)) & 1u) != 0) {
-                    row[k * 8 + bit] = XrgbBlack;
-                }
-            }
-        }
+        SplitRow(colour.ColourRow(y), colour.width, wanted, bits.MonoRow(y));
     }
     return true;
 }
