@@ -4,7 +4,8 @@
 // unavoidable work (the same text drawn straight into QImages with QPainter;
 // Qt's smooth scaling of the picture to the same 48 sizes; a memset of the
 // strip's bytes for the 1920 x 1080 transparent picture, whose peak memory is
-// shown against its strip and back buffer). Qt scales large
+// shown against its strip and back buffer; messages from hostile settings
+// files, with their peak memory, beside the default one). Qt scales large
 // images on a pool of worker threads, so preparation and its baselines are
 // timed in CPU time of the whole process (MeasureProcessCPUTime): the work
 // done, whichever thread did it.
@@ -291,6 +292,33 @@ void PrepareLargeTransparentPicture(benchmark::State& state) {
     }
 }
 
+// Messages from hand-edited settings files, prepared for a 1920 x 1080 show:
+// time and peak memory, shown beside the default message's preparation.
+void PrepareHostileMessage(benchmark::State& state, Settings settings) {
+    PreparingShow show(std::move(settings));
+    ResetPeakResident();
+    for (auto _ : state) {
+        show.Prepare();
+        state.PauseTiming();
+        state.counters["peak_MB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+        show.Release();
+        state.ResumeTiming();
+        benchmark::ClobberMemory();
+    }
+}
+
+void PrepareTenMegabyteMessage(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserText = std::string(10'000'000, 'W');
+    PrepareHostileMessage(state, settings);
+}
+
+void PrepareHugeFontSize(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserFntSz = 32767;
+    PrepareHostileMessage(state, settings);
+}
+
 // A memset of the large picture's strip bytes, into memory already touched.
 void MemsetLargeStrip(benchmark::State& state) {
     std::vector<std::byte> strip(LargeStripBytes(), std::byte{1});
@@ -363,6 +391,8 @@ BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond)->MeasureProcess
 BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(PrepareTenMegabyteMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(PrepareHugeFontSize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(MemsetLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareLargeTransparentPicture)
     ->Unit(benchmark::kMillisecond)
@@ -388,6 +418,9 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "PrepareRandomColourMessage", "PainterMessageBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareTransparentPicture", "SmoothScalingBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetLargeStrip", 8.0, false);
+    // For scale: hostile settings files against the default message.
+    nimbolo::bench::PrintRatio(reporter, "PrepareTenMegabyteMessage", "PrepareRandomColourMessage", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "PrepareHugeFontSize", "PrepareRandomColourMessage", 0, false);
     benchmark::Shutdown();
     return 0;
 }
