@@ -366,31 +366,53 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         } else {
             BitBlt(strip.Surface, 0, 0, w, h, work, 0, 0, RasterOp::SRCCOPY);
         }
+        // With transparency, the mask is made as the levels are drawn: each
+        // level's rows are split into mask bits and picture soon after they
+        // are drawn, while they are still in the cache. The key colour is pixel (1, 1), which lies in
+        // the top level; the top level itself is split last, as every level
+        // is stretched from it as it was loaded.
+        const bool transparent = settings.TransPrnt != 0;
+        if (transparent) {
+            state.MaskStrip = CreateMonoSurface(work, w, layout.height);
+        }
+        const ColorRef key = transparent ? GetPixel(strip.Surface, 1, 1) : CLR_INVALID;
+        const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= INT16_MAX &&
+                                  layout.height <= INT16_MAX && !state.MaskStrip.Bitmap.IsAbsent();
+        std::int32_t splitTo = h;
         // Every other level is stretched from the top level, which no later
         // level overwrites.
         for (const ImageLayout::Level& level : layout.levels) {
-            if (level.level != levels && level.width && level.height) {
-                StretchBlt(strip.Surface, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w,
-                           h, RasterOp::SRCCOPY);
+            if (level.level == levels || !level.width || !level.height) {
+                continue;
             }
+            // Levels are stacked downwards, and rounding can make one overlap
+            // the last row of the one before: the rows above this level's
+            // top are final.
+            if (splitByLevel && level.top > splitTo) {
+                SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, level.top - splitTo);
+                splitTo = level.top;
+            }
+            StretchBlt(strip.Surface, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w, h,
+                       RasterOp::SRCCOPY);
+        }
+        if (splitByLevel) {
+            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, layout.height - splitTo);
+            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, 0, h);
+            state.MaskRuns = TransparentRuns::FromKeyBits(state.MaskStrip.Surface);
+        } else if (transparent) {
+            // A picture narrower or lower than 2 pixels has no pixel (1, 1)
+            // in its top level: the mask is made from the finished strip.
+            const ColorRef finishedKey = GetPixel(strip.Surface, 1, 1);
+            state.MaskRuns =
+                finishedKey != CLR_INVALID
+                    ? MakeMask(state.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
+                    : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
         }
     }
     // The work surface is done with: shrunk before it is cleared, so that
     // clearing costs nothing.
     SkipOnFailure([&] { picName.SetSize(1, 1); });
     picName.ClearPicture();
-
-    if (settings.TransPrnt != 0 && !strip.Surface.IsAbsent()) {
-        // The mask's white and black need one bit a pixel.
-        state.MaskStrip = CreateMonoSurface(work, w, layout.height);
-        // Pixel (1, 1) lies in the full-size level. A picture narrower or
-        // lower than 2 pixels has no such pixel, and nothing of it becomes
-        // transparent (the mask stays black).
-        const ColorRef key = GetPixel(strip.Surface, 1, 1);
-        state.MaskRuns = key != CLR_INVALID
-                             ? MakeMask(state.MaskStrip.Surface, w, layout.height, strip.Surface, key)
-                             : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
-    }
 }
 
 } // namespace

@@ -247,7 +247,15 @@ TEST(SplitOffKeyColour, GivesTheCopiesBitsAndPixels) {
             }
         }
         TestSurface bits(PixelFormat::Mono1, width, height);
-        ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key));
+        if (below(2) == 0) {
+            ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key));
+        } else {
+            // In two bands, the lower first, and a band that reaches past
+            // the last row.
+            const int cut = below(height + 1);
+            ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key, cut, height - cut + below(3)));
+            ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key, 0, cut));
+        }
 
         TestSurface keyBits(PixelFormat::Mono1, width, height);
         TestSurface inverted(PixelFormat::Mono1, width, height);

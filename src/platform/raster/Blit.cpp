@@ -871,6 +871,10 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
 }
 
 bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key) {
+    return SplitOffKeyColour(source, keyBits, key, 0, source.Pixels().height);
+}
+
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key, int firstRow, int rowCount) {
     const PixelBuffer& colour = source.Pixels();
     const PixelBuffer& bits = keyBits.Pixels();
     if (colour.IsEmpty() || bits.IsEmpty() || colour.format != Colour || bits.format != Mono ||
@@ -878,7 +882,10 @@ bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key) {
         return false;
     }
     const Xrgb wanted = ToXrgb(key) & XrgbMask;
-    for (int y = 0; y < colour.height; ++y) {
+    const auto first = static_cast<int>(std::clamp<std::int64_t>(firstRow, 0, colour.height));
+    const auto end = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{firstRow} + std::max(rowCount, 0), first, colour.height));
+    for (int y = first; y < end; ++y) {
         SplitRow(colour.ColourRow(y), colour.width, wanted, bits.MonoRow(y));
     }
     return true;

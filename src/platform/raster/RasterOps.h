@@ -56,6 +56,10 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
 // nothing changed, unless `source` is colour and `keyBits` monochrome of the
 // same size and apart from it.
 bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key);
+// The same for the rows [firstRow, firstRow + rowCount) alone (clipped to the
+// bitmaps), so that a strip can be split band by band while each band is
+// still in the cache; the other rows are left as they are.
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key, int firstRow, int rowCount);
 
 // Copies the source rectangle scaled onto the destination rectangle. Each
 // destination pixel samples the source pixel under its centre; when an axis
