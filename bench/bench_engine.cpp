@@ -2,10 +2,14 @@
 // composed 1920 x 1080 frame (200 stars, 75 pictures, without the copy to the
 // window) against a frame-sized memcpy, and sprite preparation against the
 // unavoidable work (the same text drawn straight into QImages with QPainter;
-// Qt's smooth scaling of the picture to the same 48 sizes). Qt scales large
+// Qt's smooth scaling of the picture to the same 48 sizes; a memset of the
+// strip's bytes for the 1920 x 1080 transparent picture, whose peak memory is
+// shown against its strip and back buffer; messages from hostile settings
+// files, with their peak memory, beside the default one). Qt scales large
 // images on a pool of worker threads, so preparation and its baselines are
 // timed in CPU time of the whole process (MeasureProcessCPUTime): the work
 // done, whichever thread did it.
+#include "common/Random.h"
 #include "engine/RenderFrame.h"
 #include "engine/Scene.h"
 #include "engine/ShowLoop.h"
@@ -15,7 +19,6 @@
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
-#include "common/Random.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -26,10 +29,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,22 +186,34 @@ void ComposeStockTransparentPicture(benchmark::State& state) {
     ComposeShow(state, settings);
 }
 
-// Sprite preparation alone, on a show whose scene is ready.
-void Prepare(benchmark::State& state, Settings settings) {
-    Settings working = settings;
-    ShowState showState;
-    Random random(1);
+// A show whose scene is ready for sprite preparation.
+struct PreparingShow {
+    explicit PreparingShow(Settings fromSettings) : settings(std::move(fromSettings)) {
+        state.SceneWidth = FrameWidth;
+        state.SceneHeight = FrameHeight;
+        window = CreateCompatibleDC(Surface{});
+        windowBitmap = CreateCompatibleBitmap(window, 16, 16);
+        SelectObject(window, windowBitmap);
+    }
+    void Prepare() { PrepareSprites(context, picName, window); }
+    void Release() { ReleaseSprites(context); }
+
+    Settings settings;
+    ShowState state;
+    Random random{1};
     QuietServices services;
-    ShowContext context{working, showState, random, services};
-    showState.SceneWidth = FrameWidth;
-    showState.SceneHeight = FrameHeight;
-    Surface window = CreateCompatibleDC(Surface{});
-    Bitmap windowBitmap = CreateCompatibleBitmap(window, 16, 16);
-    SelectObject(window, windowBitmap);
-    PictureBox picName(1, 1);
+    ShowContext context{settings, state, random, services};
+    Surface window;
+    Bitmap windowBitmap;
+    PictureBox picName{1, 1};
+};
+
+// Sprite preparation alone.
+void Prepare(benchmark::State& state, Settings settings) {
+    PreparingShow show(std::move(settings));
     for (auto _ : state) {
-        PrepareSprites(context, picName, window);
-        ReleaseSprites(context);
+        show.Prepare();
+        show.Release();
         benchmark::ClobberMemory();
     }
 }
@@ -206,6 +224,109 @@ void PrepareRandomColourMessage(benchmark::State& state) {
 
 void PrepareTransparentPicture(benchmark::State& state) {
     Prepare(state, PictureSettings(640, 480));
+}
+
+// The large transparent picture: a 1920 x 1080 picture whose strip (48
+// levels) is about 26,500 rows high.
+constexpr int LargeWidth = 1920;
+constexpr int LargeHeight = 1080;
+
+// The strip's height for a top level h pixels high: 48 levels, each h / 48
+// lower than the one before, stacked.
+int StripHeightFor(int h) {
+    const auto step = static_cast<float>(static_cast<double>(h) / 48);
+    float levelHeight = static_cast<float>(h);
+    int y = 0;
+    for (int level = 48; level >= 1; --level) {
+        y = static_cast<int>(std::nearbyint(y + static_cast<double>(levelHeight)));
+        levelHeight -= step;
+    }
+    return y;
+}
+
+std::size_t LargeStripBytes() {
+    return std::size_t{LargeWidth} * static_cast<std::size_t>(StripHeightFor(LargeHeight)) * sizeof(Xrgb);
+}
+
+// The process's peak resident memory in bytes (VmHWM), and its reset to the
+// present resident size, so that one benchmark's peak can be read alone.
+std::size_t PeakResidentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return 0;
+    }
+    char line[256];
+    std::size_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %zu kB", &kilobytes) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+void ResetPeakResident() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+// The 1920 x 1080 transparent picture prepared, and the process's peak
+// memory meanwhile against the strip's bytes plus the back buffer's.
+void PrepareLargeTransparentPicture(benchmark::State& state) {
+    PreparingShow show(PictureSettings(LargeWidth, LargeHeight));
+    ResetPeakResident();
+    for (auto _ : state) {
+        show.Prepare();
+        state.PauseTiming();
+        // The back buffer is drawn into from the first frame on.
+        std::memset(show.state.BackBuffer.Surface.Pixels().data, 0, FrameBytes);
+        const double peak = static_cast<double>(PeakResidentBytes());
+        state.counters["peak_MB"] = peak / 1e6;
+        state.counters["peak_ratio"] = peak / static_cast<double>(LargeStripBytes() + FrameBytes);
+        show.Release();
+        state.ResumeTiming();
+        benchmark::ClobberMemory();
+    }
+}
+
+// Messages from hand-edited settings files, prepared for a 1920 x 1080 show:
+// time and peak memory, shown beside the default message's preparation.
+void PrepareHostileMessage(benchmark::State& state, Settings settings) {
+    PreparingShow show(std::move(settings));
+    ResetPeakResident();
+    for (auto _ : state) {
+        show.Prepare();
+        state.PauseTiming();
+        state.counters["peak_MB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+        show.Release();
+        state.ResumeTiming();
+        benchmark::ClobberMemory();
+    }
+}
+
+void PrepareTenMegabyteMessage(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserText = std::string(10'000'000, 'W');
+    PrepareHostileMessage(state, settings);
+}
+
+void PrepareHugeFontSize(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserFntSz = 32767;
+    PrepareHostileMessage(state, settings);
+}
+
+// A memset of the large picture's strip bytes, into memory already touched.
+void MemsetLargeStrip(benchmark::State& state) {
+    std::vector<std::byte> strip(LargeStripBytes(), std::byte{1});
+    for (auto _ : state) {
+        std::memset(strip.data(), 0, strip.size());
+        benchmark::DoNotOptimize(strip.data());
+        benchmark::ClobberMemory();
+    }
 }
 
 // The same five strips drawn straight into QImages: every size from 48 down
@@ -270,6 +391,14 @@ BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond)->MeasureProcess
 BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(PrepareTenMegabyteMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(PrepareHugeFontSize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(MemsetLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(PrepareLargeTransparentPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(3)
+    ->Repetitions(5);
 
 } // namespace
 
@@ -288,6 +417,10 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "ComposeStockTransparentPicture", "Memcpy", 1.0, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareRandomColourMessage", "PainterMessageBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareTransparentPicture", "SmoothScalingBaseline", 1.5, true);
+    nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetLargeStrip", 8.0, false);
+    // For scale: hostile settings files against the default message.
+    nimbolo::bench::PrintRatio(reporter, "PrepareTenMegabyteMessage", "PrepareRandomColourMessage", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "PrepareHugeFontSize", "PrepareRandomColourMessage", 0, false);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,17 +3,20 @@
 // transparency mask, and their release.
 #include "engine/Sprites.h"
 
+#include "common/CommonRoutines.h"
+#include "common/Conversions.h"
 #include "engine/CheckedMath.h"
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
-#include "common/CommonRoutines.h"
-#include "common/Conversions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbolo {
@@ -21,6 +24,13 @@ namespace {
 
 // The drop shadow's grey.
 constexpr ColorRef ShadowColour = 0xC0C0C0;
+
+// A strip wider or taller than this is never drawn: its copies take their
+// sizes as 16-bit values.
+constexpr std::int32_t MaxStripSide = INT16_MAX;
+
+// The most characters of UserText a message is prepared from.
+constexpr std::size_t MaxMessageCharacters = 32767;
 
 // CreateCompatibleDC, CreateCompatibleBitmap and SelectObject, each step on
 // its own.
@@ -82,45 +92,130 @@ MemorySurface MakeStrip(PictureBox& picName, std::int32_t width, std::int32_t he
     return strip;
 }
 
+// A size's rectangle in the strips; a measure that failed leaves its field
+// as it was.
+void WriteEntry(SizeEntry& entry, std::int32_t top, std::optional<std::int32_t> width,
+                std::optional<std::int32_t> height) {
+    entry.Left = 0;
+    entry.Top = top;
+    if (width) {
+        entry.Width = *width;
+    }
+    if (height) {
+        entry.Height = *height;
+    }
+}
+
+// The text the message strips are prepared from: at most its first
+// MaxMessageCharacters characters (a text that long never fits a strip at any
+// size worth flying), cut between two UTF-8 characters.
+std::string_view MessageText(std::string_view text) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // Continuation bytes (10xxxxxx) belong to the character before.
+        if ((byte & 0xC0u) != 0x80u && characters++ == MaxMessageCharacters) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
+// Whether the text is surely wider than a strip can be at the box's current
+// font: prefixes of growing length are measured first, so that a long text
+// is found too wide without laying all of it out.
+bool SurelyTooWide(PictureBox& picName, std::string_view text) {
+    std::size_t characters = 0;
+    std::size_t nextCheck = 256;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0u) == 0x80u || characters++ != nextCheck) {
+            continue;
+        }
+        double width = 0;
+        SkipOnFailure([&] { width = picName.TextWidth(text.substr(0, i)); });
+        if (width > MaxStripSide) {
+            return true;
+        }
+        nextCheck *= 8;
+    }
+    return false;
+}
+
 void PrepareMessage(ShowContext& show, PictureBox& picName) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
-    const std::string& text = settings.UserText;
+    const std::string text(MessageText(settings.UserText));
 
     std::int32_t start = settings.UserFntSz;
     if (state.PreviewMode != 0) {
         start /= 2;
     }
+    // Sizes above the table's 48 levels never fly: the strips start at 48.
+    start = std::min<std::int32_t>(start, SizeTable::Levels);
     SkipOnFailure([&] { picName.SetFontName(settings.UserFntNm); });
     SkipOnFailure([&] { picName.SetFontBold(TextToBool(settings.UserFntBd)); });
     SkipOnFailure([&] { picName.SetFontItalic(TextToBool(settings.UserFntIt)); });
     SkipOnFailure([&] { picName.SetFontUnderline(settings.UserFntUl != 0); });
     SkipOnFailure([&] { picName.SetFontSize(start); });
 
+    const int stripCount = settings.RandColor != 0 ? 5 : 1;
+    state.SpriteStrips.clear();
+    // A strip past the copies' 16-bit sizes is never drawn: such a message
+    // is not prepared at all (its strips stay empty, the table as it was).
+    const auto leaveEmpty = [&] {
+        state.SpriteStrips.resize(static_cast<std::size_t>(stripCount));
+        SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
+    };
+    if (start >= 1 && SurelyTooWide(picName, text)) {
+        leaveEmpty();
+        return;
+    }
+
     std::int32_t width = 0;
     SkipOnFailure([&] { width = NearestInt32(picName.TextWidth(text)); });
-    SkipOnFailure([&] { picName.SetWidth(width); });
     std::int16_t workingHeight = 0;
     SkipOnFailure([&] { workingHeight = NearestInt16(start * picName.TextHeight(text) * 0.75); });
 
-    // Every strip has the same geometry, so each size is measured once, while
-    // the first strip is printed, and the table rows are written from that.
+    // Every strip has the same geometry, so each size is measured once,
+    // before anything is printed: the table rows and the strip's height come
+    // from that.
     struct Measure {
         std::optional<std::int32_t> width;
         std::optional<std::int32_t> height;
         std::optional<double> advance;
+        std::int32_t top = 0;
     };
     std::vector<Measure> measures;
+    std::int32_t stripHeight = 0;
+    for (std::int32_t size = start; size >= 1; --size) {
+        SkipOnFailure([&] { picName.SetFontSize(size); });
+        Measure& measure = measures.emplace_back();
+        measure.top = stripHeight;
+        SkipOnFailure([&] { measure.width = NearestInt32(picName.TextWidth(text)); });
+        SkipOnFailure([&] { measure.height = NearestInt32(picName.TextHeight(text)); });
+        SkipOnFailure([&] { measure.advance = picName.TextHeight(text); });
+        if (measure.advance) {
+            SkipOnFailure([&] { stripHeight = NearestInt32(stripHeight + *measure.advance); });
+        }
+    }
+    if (width > MaxStripSide || stripHeight > MaxStripSide) {
+        leaveEmpty();
+        return;
+    }
+    for (std::int32_t size = start; size >= 1; --size) {
+        const Measure& measure = measures[static_cast<std::size_t>(start - size)];
+        WriteEntry(state.SizeTable.Level(size), measure.top, measure.width, measure.height);
+    }
 
-    const int stripCount = settings.RandColor != 0 ? 5 : 1;
-    state.SpriteStrips.clear();
+    SkipOnFailure([&] { picName.SetWidth(width); });
     for (int k = 0; k < stripCount; ++k) {
         // The box keeps the working height from strip to strip (the strip's
         // own height matters only to the copy below), which spares two
         // reallocations of the box per strip.
         SkipOnFailure([&] { picName.SetHeight(workingHeight); });
-        std::int32_t y = 0;
         for (std::int32_t size = start; size >= 1; --size) {
+            const std::int32_t y = measures[static_cast<std::size_t>(start - size)].top;
             SkipOnFailure([&] { picName.SetFontSize(size); });
             if (settings.ShadEnabl != 0) {
                 // One pixel right of and below the main text.
@@ -137,40 +232,98 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
             picName.SetCurrentX(0);
             picName.SetCurrentY(y);
             SkipOnFailure([&] { picName.Print(text); });
-
-            if (k == 0) {
-                Measure measure;
-                SkipOnFailure([&] { measure.width = NearestInt32(picName.TextWidth(text)); });
-                SkipOnFailure([&] { measure.height = NearestInt32(picName.TextHeight(text)); });
-                SkipOnFailure([&] { measure.advance = picName.TextHeight(text); });
-                measures.push_back(measure);
-            }
-            const Measure& measure = measures[static_cast<std::size_t>(start - size)];
-            // Sizes above 48 are printed but have no entry in the table.
-            if (SizeTable::HasLevel(size)) {
-                SizeEntry& entry = state.SizeTable.Level(size);
-                entry.Left = 0;
-                entry.Top = y;
-                if (measure.width) {
-                    entry.Width = *measure.width;
-                }
-                if (measure.height) {
-                    entry.Height = *measure.height;
-                }
-            }
-            if (measure.advance) {
-                SkipOnFailure([&] { y = NearestInt32(y + *measure.advance); });
-            }
         }
-        // The strip is y rows high; rows below the box's working height stay
-        // black.
+        // The strip is stripHeight rows high; rows below the box's working
+        // height stay black.
         // All surfaces share one pixel format, so the strip is made like the
         // work surface: plain memory, never the window's shared image memory.
-        state.SpriteStrips.push_back(MakeStrip(picName, width, y));
+        state.SpriteStrips.push_back(MakeStrip(picName, width, stripHeight));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     }
 }
 
+// Where the levels of a w x h top level lie in an image strip, from the top
+// level down, and the strip's height. The level heights fall by h / n per
+// level and the widths by the same fraction of w, so level j is j / n of the
+// top level; all in 32-bit floats, as the table's numbers depend on it. A
+// value whose step fails stays unset.
+struct ImageLayout {
+    struct Level {
+        int level = 0;
+        std::int32_t top = 0;
+        std::optional<std::int32_t> width;
+        std::optional<std::int32_t> height;
+    };
+    std::vector<Level> levels;
+    std::int32_t height = 0;
+};
+
+ImageLayout LayOutLevels(std::int32_t w, std::int32_t h, int levels) {
+    float step = 0.0F;
+    float widthStep = 0.0F;
+    SkipOnFailure([&] { step = CheckedSingle(static_cast<double>(h) / levels); });
+    SkipOnFailure([&] { widthStep = CheckedSingle(step * CheckedDivide(w, h)); });
+    ImageLayout layout;
+    layout.levels.reserve(static_cast<std::size_t>(levels));
+    std::int32_t y = 0;
+    float levelWidth = static_cast<float>(w);
+    float levelHeight = static_cast<float>(h);
+    for (int level = levels; level >= 1; --level) {
+        ImageLayout::Level& entry = layout.levels.emplace_back();
+        entry.level = level;
+        entry.top = y;
+        SkipOnFailure([&] { entry.width = NearestInt32(levelWidth); });
+        SkipOnFailure([&] { entry.height = NearestInt32(levelHeight); });
+        SkipOnFailure([&] { y = NearestInt32(y + static_cast<double>(levelHeight)); });
+        levelHeight -= step;
+        levelWidth -= widthStep;
+    }
+    layout.height = y;
+    return layout;
+}
+
+// The top level's size: w x h when its strip fits the copies' 16-bit sizes,
+// otherwise the largest size in the same proportions whose strip does.
+std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_t h, int levels) {
+    const auto fits = [&](std::int32_t height) {
+        return LayOutLevels(w, height, levels).height <= MaxStripSide;
+    };
+    if (w <= 0 || h <= 0 || (w <= MaxStripSide && fits(h))) {
+        return {w, h};
+    }
+    std::int32_t height = h;
+    if (w > MaxStripSide) {
+        height = static_cast<std::int32_t>(std::int64_t{MaxStripSide} * h / w);
+    }
+    // The strip is about (n + 1) / 2 top levels tall: start from that
+    // estimate and step down to the first height that fits.
+    const std::int32_t tall = LayOutLevels(w, height, levels).height;
+    if (tall > MaxStripSide) {
+        height = std::min<std::int32_t>(
+            height - 1, static_cast<std::int32_t>(std::int64_t{height} * MaxStripSide / tall) + 1);
+    }
+    while (height > 1 && !fits(height)) {
+        --height;
+    }
+    height = std::max(height, 1);
+    const auto width = static_cast<std::int32_t>(
+        std::clamp<double>(RoundHalfEven(static_cast<double>(w) * height / h), 1.0, MaxStripSide));
+    return {width, height};
+}
+
+// A memory surface holding a monochrome bitmap, for the transparency mask.
+MemorySurface CreateMonoSurface(const Surface& model, std::int32_t width, std::int32_t height) {
+    MemorySurface memory;
+    memory.Surface = CreateCompatibleDC(model);
+    memory.Bitmap = CreateBitmap(width, height, 1, 1);
+    memory.PreviousBitmap = SelectObject(memory.Surface, memory.Bitmap);
+    return memory;
+}
+
+// The picture is loaded into the work surface and every level is then drawn
+// straight into a strip made at its final size: nothing of the strip is
+// allocated, copied or cleared twice. A picture whose strip would not fit is
+// first scaled down to the largest size that does.
 void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& path) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
@@ -187,68 +340,79 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     SkipOnFailure([&] { picName.LoadPicture(path); });
     picName.SetAutoSize(false);
 
-    std::int32_t w = 0;
-    std::int32_t h = 0;
-    if (!preview) {
-        w = picName.Width();
-        h = picName.Height();
-    } else {
-        w = picName.Width() / 2;
-        h = picName.Height() / 2;
-        StretchBlt(work, 0, 0, w, h, work, 0, 0, picName.Width(), picName.Height(), RasterOp::SRCCOPY);
-    }
+    const std::int32_t boxWidth = picName.Width();
+    const std::int32_t boxHeight = picName.Height();
+    // The preview flies the picture at half size.
+    const std::int32_t halfWidth = preview ? boxWidth / 2 : boxWidth;
+    const std::int32_t halfHeight = preview ? boxHeight / 2 : boxHeight;
+    const auto [w, h] = FittedTopLevel(halfWidth, halfHeight, levels);
+    const bool scaled = preview || w != boxWidth || h != boxHeight;
 
-    // The level heights fall by h / n per level and the widths by the same
-    // fraction of w, so level j is j / n of the top level; all in 32-bit
-    // floats, as the table's numbers depend on it.
-    float step = 0.0F;
-    float widthStep = 0.0F;
-    SkipOnFailure([&] { step = CheckedSingle(static_cast<double>(h) / levels); });
-    SkipOnFailure([&] { widthStep = CheckedSingle(step * CheckedDivide(w, h)); });
-    float total = 0.0F;
-    float term = static_cast<float>(h);
-    for (int i = 0; i < levels; ++i) {
-        total += term;
-        term -= step;
+    const ImageLayout layout = LayOutLevels(w, h, levels);
+    for (const ImageLayout::Level& level : layout.levels) {
+        WriteEntry(state.SizeTable.Level(level.level), level.top, level.width, level.height);
     }
-    SkipOnFailure([&] { picName.SetHeight(NearestInt32(total)); });
-
-    std::int32_t y = 0;
-    float levelWidth = static_cast<float>(w);
-    float levelHeight = static_cast<float>(h);
-    for (int level = levels; level >= 1; --level) {
-        SizeEntry& entry = state.SizeTable.Level(level);
-        entry.Left = 0;
-        entry.Top = y;
-        SkipOnFailure([&] { entry.Width = NearestInt32(levelWidth); });
-        SkipOnFailure([&] { entry.Height = NearestInt32(levelHeight); });
-        // Every level is stretched from the top level, which no later level
-        // overwrites; full screen, the top level is the loaded picture itself.
-        if (level != levels || preview) {
-            SkipOnFailure([&] {
-                StretchBlt(work, 0, y, NearestInt32(levelWidth), NearestInt32(levelHeight), work, 0, 0, w, h,
-                           RasterOp::SRCCOPY);
-            });
-        }
-        SkipOnFailure([&] { y = NearestInt32(y + static_cast<double>(levelHeight)); });
-        levelHeight -= step;
-        levelWidth -= widthStep;
-    }
-    SkipOnFailure([&] { picName.SetHeight(y); });
 
     state.SpriteStrips.clear();
-    state.SpriteStrips.push_back(MakeStrip(picName, w, y));
-    MemorySurface& strip = state.SpriteStrips.front();
-
-    if (settings.TransPrnt != 0 && !strip.Surface.IsAbsent()) {
-        state.MaskStrip = CreateMemorySurface(work, w, y);
-        // Pixel (1, 1) lies in the full-size level. A picture narrower or
-        // lower than 2 pixels has no such pixel, and nothing of it becomes
-        // transparent (the mask stays black).
-        const ColorRef key = GetPixel(strip.Surface, 1, 1);
-        state.MaskRuns = key != CLR_INVALID ? MakeMask(state.MaskStrip.Surface, w, y, strip.Surface, key)
-                                            : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
+    MemorySurface& strip = state.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
+    if (strip.Bitmap.IsAbsent()) {
+        // No strip (no memory for it): the pictures draw nothing.
+        ReleaseMemorySurface(strip);
+    } else {
+        SetStretchBltMode(strip.Surface, StretchMode::WHITEONBLACK);
+        // The top level: the loaded picture itself, or scaled to its size.
+        if (scaled) {
+            StretchBlt(strip.Surface, 0, 0, w, h, work, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
+        } else {
+            BitBlt(strip.Surface, 0, 0, w, h, work, 0, 0, RasterOp::SRCCOPY);
+        }
+        // With transparency, the mask is made as the levels are drawn: each
+        // level's rows are split into mask bits and picture soon after they
+        // are drawn, while they are still in the cache. The key colour is pixel (1, 1), which lies in
+        // the top level; the top level itself is split last, as every level
+        // is stretched from it as it was loaded.
+        const bool transparent = settings.TransPrnt != 0;
+        if (transparent) {
+            state.MaskStrip = CreateMonoSurface(work, w, layout.height);
+        }
+        const ColorRef key = transparent ? GetPixel(strip.Surface, 1, 1) : CLR_INVALID;
+        const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= INT16_MAX &&
+                                  layout.height <= INT16_MAX && !state.MaskStrip.Bitmap.IsAbsent();
+        std::int32_t splitTo = h;
+        // Every other level is stretched from the top level, which no later
+        // level overwrites.
+        for (const ImageLayout::Level& level : layout.levels) {
+            if (level.level == levels || !level.width || !level.height) {
+                continue;
+            }
+            // Levels are stacked downwards, and rounding can make one overlap
+            // the last row of the one before: the rows above this level's
+            // top are final.
+            if (splitByLevel && level.top > splitTo) {
+                SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, level.top - splitTo);
+                splitTo = level.top;
+            }
+            StretchBlt(strip.Surface, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w, h,
+                       RasterOp::SRCCOPY);
+        }
+        if (splitByLevel) {
+            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, layout.height - splitTo);
+            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, 0, h);
+            state.MaskRuns = TransparentRuns::FromKeyBits(state.MaskStrip.Surface);
+        } else if (transparent) {
+            // A picture narrower or lower than 2 pixels has no pixel (1, 1)
+            // in its top level: the mask is made from the finished strip.
+            const ColorRef finishedKey = GetPixel(strip.Surface, 1, 1);
+            state.MaskRuns =
+                finishedKey != CLR_INVALID
+                    ? MakeMask(state.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
+                    : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
+        }
     }
+    // The work surface is done with: shrunk before it is cleared, so that
+    // clearing costs nothing.
+    SkipOnFailure([&] { picName.SetSize(1, 1); });
+    picName.ClearPicture();
 }
 
 } // namespace
@@ -285,6 +449,18 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windo
 
 TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
                          ColorRef keyColour) {
+    const auto whole = [&](const Surface& surface) {
+        return surface.Pixels().width == width && surface.Pixels().height == height;
+    };
+    // A monochrome mask as large as the strip is exactly the key bits that the
+    // copies below would make: one pass over the strip makes the pair, with
+    // no scratch bitmaps.
+    if (width > 0 && height > 0 && width <= INT16_MAX && height <= INT16_MAX && whole(maskSurface) &&
+        whole(stripSurface) && maskSurface.Pixels().format == PixelFormat::Mono1 &&
+        SplitOffKeyColour(stripSurface, maskSurface, keyColour)) {
+        return TransparentRuns::FromKeyBits(maskSurface);
+    }
+
     Surface mono1 = CreateCompatibleDC(maskSurface);
     Surface mono2 = CreateCompatibleDC(maskSurface);
     Bitmap bitmap1 = CreateBitmap(width, height, 1, 1);
@@ -312,9 +488,6 @@ TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t 
 
     // When every copy covered both surfaces whole, mono1 tells the plan all
     // it needs; otherwise the pair itself is read.
-    const auto whole = [&](const Surface& surface) {
-        return surface.Pixels().width == width && surface.Pixels().height == height;
-    };
     TransparentRuns runs = drawn && whole(maskSurface) && whole(stripSurface) && whole(mono1)
                                ? TransparentRuns::FromKeyBits(mono1)
                                : TransparentRuns(maskSurface, stripSurface);

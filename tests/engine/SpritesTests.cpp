@@ -4,9 +4,9 @@
 // the release of every surface.
 #include "EngineFixture.h"
 
+#include "common/Conversions.h"
 #include "engine/Sprites.h"
 #include "platform/picture/PictureBox.h"
-#include "common/Conversions.h"
 
 #include <QFile>
 #include <QImage>
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,6 +321,24 @@ void ExpectSamePixels(const MemorySurface& actual, const MemorySurface& expected
     }
 }
 
+// Every pixel the renderer can copy (the levels' rectangles), as colours
+// (GetPixel: a monochrome mask's bits as white and black). The preparation
+// is free in what it leaves beside the levels, which no copy reads.
+void ExpectSameLevels(const MemorySurface& actual, const MemorySurface& expected, const SizeTable& table,
+                      int levels, const char* what) {
+    ASSERT_EQ(actual.Surface.Pixels().width, expected.Surface.Pixels().width) << what;
+    ASSERT_EQ(actual.Surface.Pixels().height, expected.Surface.Pixels().height) << what;
+    for (int level = 1; level <= levels; ++level) {
+        const SizeEntry& entry = table.Level(level);
+        for (int y = entry.Top; y < entry.Top + entry.Height; ++y) {
+            for (int x = 0; x < entry.Width; ++x) {
+                ASSERT_EQ(GetPixel(actual.Surface, x, y), GetPixel(expected.Surface, x, y))
+                    << what << " level " << level << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 struct WrittenStepsCase {
     const char* name;
     std::int16_t previewMode;
@@ -351,9 +370,12 @@ TEST_P(WrittenStepsTest, ImageStripsAndMaskMatchTheStepsAsWritten) {
     const WrittenSteps expected = PrepareImageAsWritten(show.settings.ImagePath + show.settings.ImageName,
                                                         row.previewMode != 0, row.transparent != 0, box);
     ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
-    ExpectSamePixels(Strip(0), expected.strip, "strip");
+    const int levels = row.previewMode != 0 ? 24 : 48;
+    ExpectSameLevels(Strip(0), expected.strip, show.state.SizeTable, levels, "strip");
     if (row.transparent != 0) {
-        ExpectSamePixels(show.state.MaskStrip, expected.mask, "mask");
+        ExpectSameLevels(show.state.MaskStrip, expected.mask, show.state.SizeTable, levels, "mask");
+        // The mask needs one bit a pixel.
+        EXPECT_EQ(show.state.MaskStrip.Surface.Pixels().format, PixelFormat::Mono1);
     } else {
         EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
     }
@@ -503,22 +525,20 @@ INSTANTIATE_TEST_SUITE_P(Table, WrittenMessageTest,
                                          WrittenMessageCase{"OnePoint", 0, 0, -1, 1}),
                          RowName{});
 
-TEST_F(MessageSpritesTest, SizesAbove48ArePrintedWithoutAnEntry) {
-    show.settings.UserFntSz = 52;
+// Sizes above 48 never fly: a larger font size prepares the same strip as 48.
+TEST_F(MessageSpritesTest, SizesAbove48AreNotPrepared) {
+    show.settings.ShadEnabl = -1;
+    show.settings.UserFntSz = 48;
     Prepare();
-    int top = 0;
-    for (int size = 52; size > 48; --size) {
-        top += Measured(show.settings, size).second;
+    const SizeTable at48 = show.state.SizeTable;
+    MemorySurface strip48 = std::move(show.state.SpriteStrips.at(0));
+    for (const std::int16_t size : std::initializer_list<std::int16_t>{49, 52, 2160, 32767}) {
+        show.settings.UserFntSz = size;
+        Prepare();
+        EXPECT_TRUE(show.state.SizeTable == at48) << size;
+        ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+        ExpectSamePixels(Strip(0), strip48, "strip");
     }
-    EXPECT_EQ(Entry(48).Top, top);
-    EXPECT_EQ(StripWidth(0), Measured(show.settings, 52).first);
-    bool inked = false;
-    for (int y = 0; y < top && !inked; ++y) {
-        for (int x = 0; x < StripWidth(0) && !inked; ++x) {
-            inked = PixelAt(Strip(0), x, y) != 0;
-        }
-    }
-    EXPECT_TRUE(inked);
 }
 
 TEST_F(MessageSpritesTest, PreviewPreparesHalfTheSizes) {
@@ -646,26 +666,148 @@ TEST_F(MessageSpritesTest, ReleaseFreesEverySurface) {
     EXPECT_GT(Entry(12).Width, 0);
 }
 
-// Copies carry their width and height as 16-bit values: a strip beyond 32,767
-// pixels is not filled, and is left without pixels so that it draws nothing.
-TEST_F(SpritesTest, AStripTallerThan32767PixelsIsLeftEmpty) {
-    UseImage(Solid(4, 1400, qRgb(255, 255, 255)));
-    show.settings.TransPrnt = -1;
-    Prepare();
-    EXPECT_GT(Entry(1).Top, 32767);
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
-    EXPECT_TRUE(Strip(0).Surface.IsAbsent());
-    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+// The strip's height for a top level h pixels high, worked out as the
+// levels are stacked: n levels, each h / n lower than the one before.
+int StripHeightFor(int h, int levels) {
+    const auto step = static_cast<float>(static_cast<double>(h) / levels);
+    float levelHeight = static_cast<float>(h);
+    int y = 0;
+    for (int level = levels; level >= 1; --level) {
+        y = NearestInt32(y + static_cast<double>(levelHeight));
+        levelHeight -= step;
+    }
+    return y;
 }
 
-TEST_F(MessageSpritesTest, AStripWiderThan32767PixelsIsLeftEmpty) {
-    show.settings.UserText = std::string(3000, 'W');
-    show.settings.UserFntSz = 12;
+struct OversizeCase {
+    const char* name;
+    int width;
+    int height;
+    std::int16_t previewMode;
+    std::int16_t transparent;
+};
+
+class OversizePictureTest : public SpritesTest, public testing::WithParamInterface<OversizeCase> {};
+
+// Copies carry their width and height as 16-bit values, so a strip taller
+// than 32,767 pixels could never be drawn: the picture is first scaled, in
+// its own proportions, to the largest size whose strip fits, and then
+// prepared as any picture of that size.
+TEST_P(OversizePictureTest, IsScaledToTheLargestSizeWhoseStripFits) {
+    const OversizeCase& row = GetParam();
+    show.state.PreviewMode = row.previewMode;
+    show.settings.TransPrnt = row.transparent;
+    // A green body in the middle third, in a white key field.
+    QImage image = Solid(row.width, row.height, qRgb(255, 255, 255));
+    for (int y = row.height / 3; y < row.height - row.height / 3; ++y) {
+        for (int x = row.width / 3; x < row.width - row.width / 3; ++x) {
+            image.setPixel(x, y, qRgb(10, 200, 30));
+        }
+    }
+    UseImage(image);
     Prepare();
-    EXPECT_GT(Entry(12).Width, 32767);
+    const int levels = row.previewMode != 0 ? 24 : 48;
+    const SizeEntry& top = Entry(levels);
     ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
-    EXPECT_TRUE(Strip(0).Surface.IsAbsent());
+    ASSERT_FALSE(Strip(0).Surface.IsAbsent());
+    EXPECT_EQ(StripHeight(0), StripHeightFor(top.Height, levels));
+    EXPECT_LE(StripHeight(0), 32767);
+    EXPECT_GT(StripHeightFor(top.Height + 1, levels), 32767) << "the largest size that fits";
+    EXPECT_EQ(top.Width, NearestInt32(static_cast<double>(row.width) * top.Height / row.height));
+    EXPECT_EQ(StripWidth(0), top.Width);
+    // Every level shows the picture: its body in the middle (down to the
+    // levels so small that shrinking merges the white field into the middle
+    // pixel), and with transparency the key field cut out.
+    for (int level = 1; level <= levels; ++level) {
+        const SizeEntry& entry = Entry(level);
+        if (entry.Width < 6 || entry.Height < 6) {
+            continue;
+        }
+        ASSERT_EQ(PixelAt(Strip(0), entry.Width / 2, entry.Top + entry.Height / 2), RGB(10, 200, 30))
+            << "level " << level;
+    }
+    if (row.transparent != 0) {
+        EXPECT_EQ(PixelAt(Strip(0), 0, 0), 0U);
+        EXPECT_EQ(PixelAt(show.state.MaskStrip, 0, 0), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(show.state.MaskStrip, top.Width / 2, top.Height / 2), 0U);
+    } else {
+        EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OversizePictureTest,
+                         testing::Values(OversizeCase{"TallAndThin", 12, 1400, 0, -1},
+                                         OversizeCase{"JustTooTall", 60, 1338, 0, 0},
+                                         OversizeCase{"Photo", 300, 2000, 0, -1},
+                                         OversizeCase{"PreviewOfATallPicture", 20, 5400, -1, -1}),
+                         RowName{});
+
+// A picture whose strip fits is not scaled: its top level is the picture.
+TEST_F(SpritesTest, APictureWhoseStripJustFitsKeepsItsSize) {
+    int height = 1300;
+    while (StripHeightFor(height + 1, 48) <= 32767) {
+        ++height;
+    }
+    UseImage(Solid(5, height, qRgb(10, 200, 30)));
+    Prepare();
+    EXPECT_EQ(Entry(48), (SizeEntry{0, 0, 5, height}));
+    EXPECT_EQ(StripHeight(0), StripHeightFor(height, 48));
+}
+
+// Messages from a hand-edited file that could never be drawn (their strip
+// would pass 32,767 pixels) are not prepared: no strip, nothing printed, the
+// table as it was. What fits is prepared as always.
+struct HostileMessageCase {
+    const char* name;
+    std::string text;
+    std::int16_t fontSize;
+    std::int16_t randColor;
+    bool drawn;
+};
+
+class HostileMessageTest : public MessageSpritesTest,
+                           public testing::WithParamInterface<HostileMessageCase> {};
+
+TEST_P(HostileMessageTest, PreparesOnlyWhatCanBeDrawn) {
+    const HostileMessageCase& row = GetParam();
+    show.settings.UserText = row.text;
+    show.settings.UserFntSz = row.fontSize;
+    show.settings.RandColor = row.randColor;
+    Prepare();
+    const int top = std::min<int>(row.fontSize, 48);
+    ASSERT_EQ(show.state.SpriteStrips.size(), row.randColor != 0 ? 5U : 1U);
+    for (const MemorySurface& strip : show.state.SpriteStrips) {
+        EXPECT_EQ(strip.Surface.IsAbsent(), !row.drawn);
+        if (row.drawn) {
+            EXPECT_LE(strip.Surface.Pixels().width, 32767);
+            EXPECT_LE(strip.Surface.Pixels().height, 32767);
+        }
+    }
+    if (row.drawn) {
+        EXPECT_EQ(Entry(top).Top, 0);
+    } else {
+        EXPECT_EQ(Entry(top), (SizeEntry{-1, -1, -1, -1}));
+    }
+    // Window events still run after the preparation.
+    EXPECT_GE(show.services.ProcessPendingEventsCalls(), 1);
+}
+
+std::string Lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "ZEB\n";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileMessageTest,
+    testing::Values(HostileMessageCase{"TooWide", std::string(3000, 'W'), 12, 0, false},
+                    HostileMessageCase{"TenMegabytes", std::string(10'000'000, 'x'), 24, -1, false},
+                    HostileMessageCase{"TooManyLines", Lines(3000), 12, 0, false},
+                    HostileMessageCase{"HugeFontSize", "ZEB", 32767, -1, true},
+                    HostileMessageCase{"LongButNarrowEnough", std::string(2000, 'i'), 4, 0, true}),
+    RowName{});
 
 TEST_F(SpritesTest, AFileThatIsNoPictureGivesBlackLevels) {
     ASSERT_TRUE(folder.isValid());

@@ -143,6 +143,20 @@ TEST(TransparentRunsCopy, GivesTheTwoCopiesPixelsAndChangesNothingOutsideTheBox)
                 strip.surface.Pixels().ColourRow(y)[x] = stripPixel;
             }
         }
+        // Now and then the mask is monochrome: its bits as white and black,
+        // and the two copies made with the colour mask of the same pixels.
+        const bool monochrome = below(3) == 0;
+        TestSurface monoMask(PixelFormat::Mono1, width, height);
+        if (monochrome) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    Xrgb& maskPixel = mask.surface.Pixels().ColourRow(y)[x];
+                    maskPixel = (maskPixel & XrgbMask) == XrgbWhite || below(40) == 0 ? XrgbWhite : XrgbBlack;
+                    monoMask.surface.Pixels().SetMonoBit(x, y, maskPixel == XrgbWhite);
+                }
+            }
+        }
+        const Surface& copyMask = monochrome ? monoMask.surface : mask.surface;
         const int destWidth = 1 + below(90);
         const int destHeight = 1 + below(16);
         TestSurface planned(PixelFormat::Xrgb32, destWidth, destHeight);
@@ -157,7 +171,7 @@ TEST(TransparentRunsCopy, GivesTheTwoCopiesPixelsAndChangesNothingOutsideTheBox)
         const bool otherPlan = below(10) == 0;
         TestSurface otherMask = ColourGrid("00000000/00000000");
         const TransparentRuns runs = otherPlan ? TransparentRuns(otherMask.surface, otherMask.surface)
-                                               : TransparentRuns(mask.surface, strip.surface);
+                                               : TransparentRuns(copyMask, strip.surface);
         const int x = below(destWidth + 20) - 10;
         const int y = below(destHeight + 8) - 4;
         const int copyWidth = below(width + 12) - 2;
@@ -167,9 +181,10 @@ TEST(TransparentRunsCopy, GivesTheTwoCopiesPixelsAndChangesNothingOutsideTheBox)
         std::ostringstream what;
         what << "round " << round << ": " << width << "x" << height << " to " << destWidth << "x"
              << destHeight << ", copy " << copyWidth << "x" << copyHeight << " from " << sourceX << ","
-             << sourceY << " to " << x << "," << y << (otherPlan ? ", other plan" : "");
+             << sourceY << " to " << x << "," << y << (otherPlan ? ", other plan" : "")
+             << (monochrome ? ", monochrome mask" : "");
 
-        const bool fastResult = TransparentBitBlt(planned.surface, x, y, copyWidth, copyHeight, mask.surface,
+        const bool fastResult = TransparentBitBlt(planned.surface, x, y, copyWidth, copyHeight, copyMask,
                                                   strip.surface, sourceX, sourceY, runs);
         const bool slowResult = reference::TransparentBitBlt(twoCopies.surface, x, y, copyWidth, copyHeight,
                                                              mask.surface, strip.surface, sourceX, sourceY);
@@ -196,6 +211,81 @@ TEST(TransparentRunsCopy, GivesTheTwoCopiesPixelsAndChangesNothingOutsideTheBox)
             }
         }
     }
+}
+
+} // namespace
+} // namespace nimbolo
+
+namespace nimbolo {
+namespace {
+
+using test::TestSurface;
+
+// The key split in one pass against the copies it stands for: the strip
+// into monochrome with the key as background colour, then ANDed with the
+// inverted bits. Strips of every width around the eight-pixel groups, with
+// the key colour in long stretches and alone.
+TEST(SplitOffKeyColour, GivesTheCopiesBitsAndPixels) {
+    std::mt19937 engine(1217);
+    const auto below = [&](int n) { return static_cast<int>(engine() % static_cast<std::uint32_t>(n)); };
+    for (int round = 0; round < 2000; ++round) {
+        const int width = 1 + below(70);
+        const int height = 1 + below(5);
+        const ColorRef key = below(2) == 0 ? 0xFFFFFFu : static_cast<ColorRef>(engine() & 0xFFFFFFu);
+        TestSurface strip(PixelFormat::Xrgb32, width, height);
+        TestSurface copied(PixelFormat::Xrgb32, width, height);
+        bool keyed = below(2) == 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (below(10) == 0) {
+                    keyed = !keyed;
+                }
+                // Any top byte: only the colour counts.
+                const Xrgb pixel =
+                    keyed ? (ToXrgb(key) | (engine() & 0xFF000000u)) : static_cast<Xrgb>(engine());
+                strip.surface.Pixels().ColourRow(y)[x] = copied.surface.Pixels().ColourRow(y)[x] = pixel;
+            }
+        }
+        TestSurface bits(PixelFormat::Mono1, width, height);
+        if (below(2) == 0) {
+            ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key));
+        } else {
+            // In two bands, the lower first, and a band that reaches past
+            // the last row.
+            const int cut = below(height + 1);
+            ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key, cut, height - cut + below(3)));
+            ASSERT_TRUE(SplitOffKeyColour(strip.surface, bits.surface, key, 0, cut));
+        }
+
+        TestSurface keyBits(PixelFormat::Mono1, width, height);
+        TestSurface inverted(PixelFormat::Mono1, width, height);
+        const ColorRef old = SetBkColor(copied.surface, key);
+        BitBlt(keyBits.surface, 0, 0, width, height, copied.surface, 0, 0, RasterOp::SRCCOPY);
+        SetBkColor(copied.surface, old);
+        BitBlt(inverted.surface, 0, 0, width, height, keyBits.surface, 0, 0, RasterOp::NOTSRCCOPY);
+        BitBlt(copied.surface, 0, 0, width, height, inverted.surface, 0, 0, RasterOp::SRCAND);
+
+        ASSERT_EQ(ColourOf(strip.surface), ColourOf(copied.surface)) << "round " << round;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(bits.surface.Pixels().MonoBit(x, y), keyBits.surface.Pixels().MonoBit(x, y))
+                    << "round " << round << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(SplitOffKeyColour, RefusesPairsItCannotSplit) {
+    TestSurface strip(PixelFormat::Xrgb32, 9, 2);
+    TestSurface narrower(PixelFormat::Mono1, 8, 2);
+    TestSurface colour(PixelFormat::Xrgb32, 9, 2);
+    Surface absent;
+    SetPixelV(strip.surface, 0, 0, 0xFFFFFF);
+    EXPECT_FALSE(SplitOffKeyColour(strip.surface, narrower.surface, 0xFFFFFF));
+    EXPECT_FALSE(SplitOffKeyColour(strip.surface, colour.surface, 0xFFFFFF));
+    EXPECT_FALSE(SplitOffKeyColour(strip.surface, absent, 0xFFFFFF));
+    EXPECT_FALSE(SplitOffKeyColour(absent, narrower.surface, 0xFFFFFF));
+    EXPECT_EQ(GetPixel(strip.surface, 0, 0), 0xFFFFFFu) << "nothing changed";
 }
 
 } // namespace

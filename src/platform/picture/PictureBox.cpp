@@ -2,8 +2,9 @@
 // painting text and pictures straight into its pixels.
 #include "platform/picture/PictureBox.h"
 
-#include "platform/raster/QtBridge.h"
 #include "common/RuntimeError.h"
+#include "platform/picture/BitmapHeader.h"
+#include "platform/raster/QtBridge.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,11 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -75,63 +76,21 @@ const QImage& MeasuringDevice() {
     return device;
 }
 
-std::uint32_t LittleEndian(const QByteArray& bytes, int offset, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
-    }
-    return value;
-}
-
-// Qt's bitmap reader fills the rows missing from a cut-off file with black
-// and reports success, so a bitmap file must be at least as long as its
-// header says its pixels need. (Icons are checked by Qt itself.)
-bool BitmapFileComplete(const QString& file) {
+// Reads the header of a bitmap file and checks its length against it (see
+// BitmapHeader.h). A file that cannot be opened is not complete.
+bool BitmapFileOnDiskComplete(const QString& file) {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly)) {
         return false;
     }
-    qint64 fileSize = input.size();
-    QByteArray header = input.read(54);
-    if (header.size() < 26 || header[0] != 'B' || header[1] != 'M') {
-        return header.size() >= 2 && !(header[0] == 'B' && header[1] == 'M');
-    }
-    qint64 pixelsAt = LittleEndian(header, 10, 4);
-    std::uint32_t infoSize = LittleEndian(header, 14, 4);
-    qint64 width = 0;
-    qint64 height = 0;
-    qint64 bitsPerPixel = 0;
-    std::uint32_t compression = 0;
-    qint64 imageSize = 0;
-    if (infoSize == 12) {
-        width = static_cast<std::int16_t>(LittleEndian(header, 18, 2));
-        height = static_cast<std::int16_t>(LittleEndian(header, 20, 2));
-        bitsPerPixel = LittleEndian(header, 24, 2);
-    } else if (header.size() >= 38) {
-        width = static_cast<std::int32_t>(LittleEndian(header, 18, 4));
-        height = static_cast<std::int32_t>(LittleEndian(header, 22, 4));
-        bitsPerPixel = LittleEndian(header, 28, 2);
-        compression = LittleEndian(header, 30, 4);
-        imageSize = LittleEndian(header, 34, 4);
-    } else {
+    const qint64 fileSize = input.size();
+    const QByteArray header = input.read(static_cast<qint64>(BitmapHeaderBytes));
+    if (fileSize < 0) {
         return false;
     }
-    constexpr std::uint32_t Uncompressed = 0;
-    constexpr std::uint32_t BitFields = 3;
-    constexpr std::uint32_t AlphaBitFields = 6;
-    qint64 needed = pixelsAt;
-    if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
-        qint64 stride = (std::abs(width) * bitsPerPixel + 31) / 32 * 4;
-        qint64 rows = std::abs(height);
-        // Pixels no file could hold: incomplete, and the product would overflow.
-        if (rows != 0 && stride > (std::numeric_limits<qint64>::max() - needed) / rows) {
-            return false;
-        }
-        needed += stride * rows;
-    } else {
-        needed += imageSize;
-    }
-    return fileSize >= needed;
+    return BitmapFileComplete(std::span(reinterpret_cast<const std::uint8_t*>(header.constData()),
+                                        static_cast<std::size_t>(header.size())),
+                              static_cast<std::uint64_t>(fileSize));
 }
 
 // Columns [left, right) of rows [top, bottom) in the colour. Black goes
@@ -518,7 +477,7 @@ void PictureBox::LoadPicture(std::string_view path) {
         throw RuntimeError(ErrorNumber::OutOfMemory);
     }
     if (format == "bmp" || format == "dib") {
-        if (!BitmapFileComplete(file)) {
+        if (!BitmapFileOnDiskComplete(file)) {
             throw RuntimeError(ErrorNumber::InvalidFileFormat);
         }
     }

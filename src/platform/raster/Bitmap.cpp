@@ -1,9 +1,12 @@
 // Bitmap handles: owned or wrapped pixel stores with their size limits.
 #include "platform/raster/Bitmap.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace nimbolo {
 
@@ -34,6 +37,28 @@ bool UsableSize(int width, int height) {
            std::int64_t{width} * height <= MaxBitmapPixels;
 }
 
+// A picture's strip is hundreds of megabytes, written once from end to end:
+// in 2 MB pages it costs a few hundred page faults instead of tens of
+// thousands. Only the whole large pages inside the block are asked for; the
+// system may decline, which changes nothing but the speed.
+void AskForLargePages(std::byte* memory, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t LargePage = std::uintptr_t{2} << 20;
+    if (bytes < 4 * LargePage) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + LargePage - 1) & ~(LargePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(LargePage - 1);
+    if (first < last) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    static_cast<void>(memory);
+    static_cast<void>(bytes);
+#endif
+}
+
 bool KnownFormat(PixelFormat format) {
     return format == PixelFormat::Mono1 || format == PixelFormat::Xrgb32;
 }
@@ -53,10 +78,12 @@ Bitmap Bitmap::Create(PixelFormat format, int width, int height) {
             return Bitmap(std::move(store));
         }
         std::ptrdiff_t pitch = MinimumPitch(format, width);
-        store->owned.reset(static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(pitch) * height, 1)));
+        const auto bytes = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+        store->owned.reset(static_cast<std::byte*>(std::calloc(bytes, 1)));
         if (!store->owned) {
             return {};
         }
+        AskForLargePages(store->owned.get(), bytes);
         store->pixels = PixelBuffer{format, width, height, pitch, store->owned.get()};
         return Bitmap(std::move(store));
     } catch (const std::bad_alloc&) {

@@ -443,6 +443,15 @@ void MaskPaintRow(Xrgb* __restrict dest, const Xrgb* __restrict mask, const Xrgb
     }
 }
 
+// The same for a monochrome mask (1 white, 0 black), pixels [from, to) of
+// rows that all start at column 0.
+void MaskBitsPaintRow(Xrgb* dest, const std::uint8_t* mask, const Xrgb* source, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        const Xrgb keep = ((mask[i >> 3] >> (7 - (i & 7))) & 1u) != 0 ? XrgbWhite : XrgbBlack;
+        dest[i] = (dest[i] & keep) | source[i];
+    }
+}
+
 // Asks for a destination row before it is needed. A sprite's rows are short
 // and a whole frame's width apart, too far apart for the processor to guess
 // the next one; the mask and strip rows lie one after another and need no
@@ -595,11 +604,19 @@ void StretchColourRows(const PixelBuffer& target, const PixelBuffer& source, int
     std::vector<std::int32_t> offsets(static_cast<std::size_t>(area.width));
     std::vector<std::int32_t> counts(static_cast<std::size_t>(area.width));
     bool single = true;
+    std::int32_t fewest = INT32_MAX;
+    std::int32_t most = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         offsets[i] = static_cast<std::int32_t>(columns[i].first - columnFirst);
         counts[i] = static_cast<std::int32_t>(std::max<std::int64_t>(columns[i].end - columns[i].first, 0));
         single = single && counts[i] == 1;
+        fewest = std::min(fewest, counts[i]);
+        most = std::max(most, counts[i]);
     }
+    // Shrinking by less than 2 (or 4) merges one to two (four) columns into
+    // each pixel: merging the first, the last and those between, each read
+    // once or more, gives the same value without a loop per pixel.
+    const int fixedReads = fewest >= 1 && most <= 2 ? 2 : fewest >= 1 && most <= 4 ? 4 : 0;
     std::vector<Xrgb> merged(static_cast<std::size_t>(columnEnd - columnFirst));
     for (int j = 0; j < area.height; ++j) {
         const Span& rowSpan = rows[static_cast<std::size_t>(j)];
@@ -622,6 +639,27 @@ void StretchColourRows(const PixelBuffer& target, const PixelBuffer& source, int
         if (single) {
             for (int i = 0; i < area.width; ++i) {
                 CombinePixel<Op>(dest[i], row[offsets[static_cast<std::size_t>(i)]]);
+            }
+            continue;
+        }
+        if (fixedReads == 2) {
+            for (int i = 0; i < area.width; ++i) {
+                const Xrgb* from = row + offsets[static_cast<std::size_t>(i)];
+                Xrgb value = from[0];
+                CombinePixel<Merge>(value, from[counts[static_cast<std::size_t>(i)] - 1]);
+                CombinePixel<Op>(dest[i], value);
+            }
+            continue;
+        }
+        if (fixedReads == 4) {
+            for (int i = 0; i < area.width; ++i) {
+                const Xrgb* from = row + offsets[static_cast<std::size_t>(i)];
+                const std::int32_t last = counts[static_cast<std::size_t>(i)] - 1;
+                Xrgb value = from[0];
+                CombinePixel<Merge>(value, from[std::min(1, last)]);
+                CombinePixel<Merge>(value, from[std::min(2, last)]);
+                CombinePixel<Merge>(value, from[last]);
+                CombinePixel<Op>(dest[i], value);
             }
             continue;
         }
@@ -669,6 +707,53 @@ void StretchColour(const PixelBuffer& target, const PixelBuffer& source, int fir
     }
 }
 
+// One row of SplitOffKeyColour: eight pixels make one byte of bits, the
+// leftmost in the top bit, and only groups that hold the key are written
+// back.
+void SplitRow(Xrgb* row, int width, Xrgb key, std::uint8_t* bits) {
+    int x = 0;
+#if defined(__SSE2__)
+    // movemask gives the first pixel in the lowest bit: reversed per byte.
+    static const std::array<std::uint8_t, 256> reversed = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (unsigned value = 0; value < 256; ++value) {
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (((value >> bit) & 1u) != 0) {
+                    table[value] = static_cast<std::uint8_t>(table[value] | (0x80u >> bit));
+                }
+            }
+        }
+        return table;
+    }();
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(XrgbMask));
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
+    for (; x + 8 <= width; x += 8) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i low = _mm_loadu_si128(at);
+        const __m128i high = _mm_loadu_si128(at + 1);
+        const __m128i lowKey = _mm_cmpeq_epi32(_mm_and_si128(low, colour), wanted);
+        const __m128i highKey = _mm_cmpeq_epi32(_mm_and_si128(high, colour), wanted);
+        const int found =
+            _mm_movemask_ps(_mm_castsi128_ps(lowKey)) | (_mm_movemask_ps(_mm_castsi128_ps(highKey)) << 4);
+        bits[x >> 3] = reversed[static_cast<std::size_t>(found)];
+        if (found != 0) {
+            _mm_storeu_si128(at, _mm_andnot_si128(lowKey, low));
+            _mm_storeu_si128(at + 1, _mm_andnot_si128(highKey, high));
+        }
+    }
+#endif
+    for (; x < width; x += 8) {
+        std::uint8_t byte = 0;
+        for (int k = 0; k < 8 && x + k < width; ++k) {
+            if ((row[x + k] & XrgbMask) == key) {
+                byte = static_cast<std::uint8_t>(byte | (0x80u >> k));
+                row[x + k] = XrgbBlack;
+            }
+        }
+        bits[x >> 3] = byte;
+    }
+}
+
 } // namespace
 
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
@@ -701,11 +786,11 @@ namespace {
 // `nothing` tells when neither copy draws anything.
 bool ClipTransparentCopy(const PixelBuffer& target, const PixelBuffer& holes, const PixelBuffer& paint, int x,
                          int y, int width, int height, int sourceX, int sourceY, ClippedCopy& copy,
-                         bool& nothing) {
+                         bool& nothing, bool monoMask = false) {
     nothing = false;
     bool fused = !target.IsEmpty() && !holes.IsEmpty() && !paint.IsEmpty() && target.format == Colour &&
-                 holes.format == Colour && paint.format == Colour && !SharesMemory(target, holes) &&
-                 !SharesMemory(target, paint);
+                 (holes.format == Colour || (monoMask && holes.format == Mono)) && paint.format == Colour &&
+                 !SharesMemory(target, holes) && !SharesMemory(target, paint);
     if (!fused) {
         return false;
     }
@@ -752,16 +837,19 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
     ClippedCopy copy;
     bool nothing = false;
     if (runs.IsEmpty() || runs.Width() != holes.width || runs.Height() != holes.height ||
-        !ClipTransparentCopy(target, holes, paint, x, y, width, height, sourceX, sourceY, copy, nothing)) {
+        !ClipTransparentCopy(target, holes, paint, x, y, width, height, sourceX, sourceY, copy, nothing,
+                             true)) {
         return TransparentBitBlt(dest, x, y, width, height, mask, source, sourceX, sourceY);
     }
+    const bool monoMask = holes.format == Mono;
     // Each run is cut to the copied columns [sourceX, sourceEnd).
     const int sourceEnd = copy.sourceX + copy.width;
     const int shift = copy.x - copy.sourceX;
     for (int r = 0; r < copy.height; ++r) {
         const int sourceRow = copy.sourceY + r;
         Xrgb* targetRow = target.ColourRow(copy.y + r) + shift;
-        const Xrgb* maskRow = holes.ColourRow(sourceRow);
+        const Xrgb* maskRow = monoMask ? nullptr : holes.ColourRow(sourceRow);
+        const std::uint8_t* maskBits = monoMask ? holes.MonoRow(sourceRow) : nullptr;
         const Xrgb* paintRow = paint.ColourRow(sourceRow);
         for (const TransparentRuns::Run& run : runs.Row(sourceRow)) {
             const int from = std::max(run.start, copy.sourceX);
@@ -772,10 +860,33 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
             if (run.kind == TransparentRuns::Kind::Copy) {
                 std::memcpy(targetRow + from, paintRow + from,
                             static_cast<std::size_t>(to - from) * sizeof(Xrgb));
+            } else if (monoMask) {
+                MaskBitsPaintRow(targetRow, maskBits, paintRow, from, to);
             } else {
                 MaskPaintRow(targetRow + from, maskRow + from, paintRow + from, to - from);
             }
         }
+    }
+    return true;
+}
+
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key) {
+    return SplitOffKeyColour(source, keyBits, key, 0, source.Pixels().height);
+}
+
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key, int firstRow, int rowCount) {
+    const PixelBuffer& colour = source.Pixels();
+    const PixelBuffer& bits = keyBits.Pixels();
+    if (colour.IsEmpty() || bits.IsEmpty() || colour.format != Colour || bits.format != Mono ||
+        colour.width != bits.width || colour.height != bits.height || SharesMemory(colour, bits)) {
+        return false;
+    }
+    const Xrgb wanted = ToXrgb(key) & XrgbMask;
+    const auto first = static_cast<int>(std::clamp<std::int64_t>(firstRow, 0, colour.height));
+    const auto end = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{firstRow} + std::max(rowCount, 0), first, colour.height));
+    for (int y = first; y < end; ++y) {
+        SplitRow(colour.ColourRow(y), colour.width, wanted, bits.MonoRow(y));
     }
     return true;
 }

@@ -42,10 +42,24 @@ bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const
 
 // The same copy with `runs` planned from this mask and source: pixels the
 // plan leaves alone are neither read nor written, and opaque runs are copied
-// straight from the source. A plan of another size, or a pair that cannot
-// take the one-pass copy, falls back to the copy above.
+// straight from the source. The mask may be monochrome here (1 white). A
+// plan of another size, or a pair that cannot take the one-pass copy, falls
+// back to the copy above.
 bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
                        const Surface& source, int sourceX, int sourceY, const TransparentRuns& runs);
+
+// The pair for transparent drawing in one pass over `source`: `keyBits` (a
+// monochrome bitmap of the same size) becomes 1 exactly where `source` holds
+// `key` and 0 elsewhere, and those pixels of `source` become black. The same
+// pixels as a SRCCOPY of `source` into `keyBits` with `key` as the background
+// colour, followed by a SRCAND of the inverted bits into `source`. False, and
+// nothing changed, unless `source` is colour and `keyBits` monochrome of the
+// same size and apart from it.
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key);
+// The same for the rows [firstRow, firstRow + rowCount) alone (clipped to the
+// bitmaps), so that a strip can be split band by band while each band is
+// still in the cache; the other rows are left as they are.
+bool SplitOffKeyColour(Surface& source, Surface& keyBits, ColorRef key, int firstRow, int rowCount);
 
 // Copies the source rectangle scaled onto the destination rectangle. Each
 // destination pixel samples the source pixel under its centre; when an axis

@@ -130,12 +130,23 @@ void TransparentRuns::Plan(std::int32_t width, std::int32_t height, Classify&& c
 TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
     const PixelBuffer& holes = mask.Pixels();
     const PixelBuffer& paint = source.Pixels();
-    if (holes.IsEmpty() || paint.IsEmpty() || holes.format != PixelFormat::Xrgb32 ||
-        paint.format != PixelFormat::Xrgb32 || holes.width != paint.width || holes.height != paint.height) {
+    if (holes.IsEmpty() || paint.IsEmpty() || paint.format != PixelFormat::Xrgb32 ||
+        holes.width != paint.width || holes.height != paint.height) {
         return;
     }
+    if (holes.format == PixelFormat::Xrgb32) {
+        Plan(holes.width, holes.height, [&](std::int32_t y, std::uint8_t* kinds) {
+            ClassifyRow(holes.ColourRow(y), paint.ColourRow(y), holes.width, kinds);
+        });
+        return;
+    }
+    // A monochrome mask is read as the colours it shows: 1 white, 0 black.
+    std::vector<Xrgb> maskRow(static_cast<std::size_t>(holes.width));
     Plan(holes.width, holes.height, [&](std::int32_t y, std::uint8_t* kinds) {
-        ClassifyRow(holes.ColourRow(y), paint.ColourRow(y), holes.width, kinds);
+        for (std::int32_t x = 0; x < holes.width; ++x) {
+            maskRow[static_cast<std::size_t>(x)] = holes.MonoBit(x, y) ? XrgbWhite : XrgbBlack;
+        }
+        ClassifyRow(maskRow.data(), paint.ColourRow(y), holes.width, kinds);
     });
 }
 

@@ -35,9 +35,10 @@ public:
 
     // An empty plan: copies made with it take the ordinary path.
     TransparentRuns() = default;
-    // Plans `mask` and `source`, colour bitmaps of the same size; any other
-    // pair gives an empty plan. The plan describes the pixels as they are now
-    // and must be made again after either surface is drawn on.
+    // Plans `mask` and `source` of the same size: a colour source and a
+    // colour or monochrome mask (1 white); any other pair gives an empty
+    // plan. The plan describes the pixels as they are now and must be made
+    // again after either surface is drawn on.
     TransparentRuns(const Surface& mask, const Surface& source);
 
     // The plan of the pair a transparency mask is made as from a monochrome
