@@ -87,25 +87,35 @@ awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v t="$ti
            perFrame, put, ratio, (put > 0 && ratio <= 0.3) ? "met" : "MISSED");
 }'
 
-# Key press to the end of the show, at each speed.
+# Key press to the end of the show, at each speed, five times each; the time
+# includes starting xdotool and the process's own exit.
+presses=${NIMBOLO_KEY_PRESSES:-5}
 for speed in 1 70 100; do
-    start_show "$(printf '[nimbolo]\nPlayspeed=%s\n' "$speed")"
-    sleep 3
-    pressed=$(date +%s%N)
-    xdotool key x
-    # Polled every millisecond; an ended show is a zombie until waited for.
-    for _ in $(seq 1 2000); do
-        running "$show_pid" || break
-        sleep 0.001
+    times=()
+    for _ in $(seq 1 "$presses"); do
+        start_show "$(printf '[nimbolo]\nPlayspeed=%s\n' "$speed")"
+        sleep 2
+        pressed=$(date +%s%N)
+        xdotool key x
+        # Polled every millisecond; an ended show is a zombie until waited for.
+        for _ in $(seq 1 3000); do
+            running "$show_pid" || break
+            sleep 0.001
+        done
+        ended=$(date +%s%N)
+        if running "$show_pid"; then
+            times+=(never)
+            stop_show
+            continue
+        fi
+        wait "$show_pid" 2>/dev/null || true
+        show_pid=""
+        times+=($(((ended - pressed) / 1000000)))
     done
-    ended=$(date +%s%N)
-    if running "$show_pid"; then
-        echo "Playspeed $speed: the key press did not end the show"
-        stop_show
-        continue
+    worst=$(printf '%s\n' "${times[@]}" | sort -n | tail -1)
+    verdict=MISSED
+    if [[ " ${times[*]} " != *" never "* ]] && [ "$worst" -le 100 ]; then
+        verdict=met
     fi
-    wait "$show_pid" 2>/dev/null || true
-    show_pid=""
-    ms=$(((ended - pressed) / 1000000))
-    echo "Playspeed $speed: key press to end of show $ms ms (goal <= 100 ms: $([ "$ms" -le 100 ] && echo met || echo MISSED))"
+    echo "Playspeed $speed: key press to end of show ${times[*]} ms (goal <= 100 ms every time: $verdict)"
 done

@@ -34,7 +34,7 @@ ChangedArea::Rect ChangedArea::TileRect(std::int32_t firstColumn, std::int32_t e
     return {x, y, std::min(endColumn * TileWidth, width_) - x, std::min(endRow * TileHeight, height_) - y};
 }
 
-std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns() const {
+std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, std::int32_t gap) const {
     struct Open {
         std::int32_t first;
         std::int32_t end;
@@ -44,24 +44,32 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns() const {
     std::vector<Rect> rects;
     std::vector<Open> open;
     std::vector<Open> next;
-    const auto close = [&](const Open& run, std::int32_t endRow) {
-        rects.push_back(TileRect(run.first, run.end, run.top, endRow));
-    };
-    for (std::int32_t row = 0; row <= rows_; ++row) {
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(columns_));
+    for (std::int32_t top = 0;; top += bandRows) {
+        // The band's columns that hold a marked tile; past the last row, none.
+        const bool past = top >= rows_;
+        std::fill(band.begin(), band.end(), std::uint8_t{0});
+        for (std::int32_t row = top; row < std::min(top + bandRows, rows_); ++row) {
+            for (std::int32_t column = 0; column < columns_; ++column) {
+                if (Marked(column, row)) {
+                    band[static_cast<std::size_t>(column)] = 1;
+                }
+            }
+        }
         next.clear();
-        for (std::int32_t column = 0; row < rows_ && column < columns_;) {
-            if (!Marked(column, row)) {
+        for (std::int32_t column = 0; column < columns_;) {
+            if (band[static_cast<std::size_t>(column)] == 0) {
                 ++column;
                 continue;
             }
             std::int32_t end = column + 1;
-            // Past the run, and past short gaps to the next marked tile.
-            for (std::int32_t probe = end; probe < columns_ && probe < end + JoinGapTiles; ++probe) {
-                if (Marked(probe, row)) {
+            // Past the run, and past short gaps to the next marked column.
+            for (std::int32_t probe = end; probe < columns_ && probe < end + gap; ++probe) {
+                if (band[static_cast<std::size_t>(probe)] != 0) {
                     end = probe + 1;
                 }
             }
-            // The same columns as a run of the row above: one taller rectangle.
+            // The same columns as a run of the band above: one taller rectangle.
             const auto same = std::find_if(open.begin(), open.end(), [&](const Open& run) {
                 return run.first == column && run.end == end && !run.extended;
             });
@@ -69,50 +77,35 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns() const {
                 same->extended = true;
                 next.push_back({column, end, same->top, false});
             } else {
-                next.push_back({column, end, row, false});
+                next.push_back({column, end, top, false});
             }
             column = end;
         }
         for (const Open& run : open) {
             if (!run.extended) {
-                close(run, row);
+                rects.push_back(TileRect(run.first, run.end, run.top, std::min(top, rows_)));
             }
         }
         open.swap(next);
-    }
-    return rects;
-}
-
-std::vector<ChangedArea::Rect> ChangedArea::Bands() const {
-    std::vector<Rect> rects;
-    const auto bands = static_cast<std::int32_t>(MaxRects);
-    const std::int32_t rowsPerBand = (rows_ + bands - 1) / bands;
-    for (std::int32_t top = 0; top < rows_; top += rowsPerBand) {
-        const std::int32_t end = std::min(top + rowsPerBand, rows_);
-        std::int32_t first = columns_;
-        std::int32_t last = -1;
-        for (std::int32_t row = top; row < end; ++row) {
-            for (std::int32_t column = 0; column < columns_; ++column) {
-                if (Marked(column, row)) {
-                    first = std::min(first, column);
-                    last = std::max(last, column);
-                }
-            }
-        }
-        if (last >= 0) {
-            rects.push_back(TileRect(first, last + 1, top, end));
+        if (past) {
+            return rects;
         }
     }
-    return rects;
 }
 
 std::vector<ChangedArea::Rect> ChangedArea::Rects() const {
     if (!any_) {
         return {};
     }
-    std::vector<Rect> rects = JoinedRuns();
-    if (rects.size() > MaxRects) {
-        rects = Bands();
+    // Coarser and coarser until few enough: one band of all rows with a gap
+    // as wide as the frame is a single rectangle.
+    std::int32_t bandRows = 1;
+    std::int32_t gap = JoinGapTiles;
+    std::vector<Rect> rects = JoinedRuns(bandRows, gap);
+    while (rects.size() > MaxRects) {
+        bandRows *= 2;
+        gap = std::min(gap * 2, columns_);
+        rects = JoinedRuns(bandRows, gap);
     }
     return rects;
 }

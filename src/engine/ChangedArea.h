@@ -20,7 +20,8 @@ public:
     static constexpr std::int32_t TileHeight = DirtyRegion::TileHeight;
     // Runs of changed tiles in a row of tiles this close are sent as one.
     static constexpr std::int32_t JoinGapTiles = 4;
-    // Never more rectangles than this: past it, bands of rows go as one each.
+    // Never more rectangles than this: past it, rows of tiles are taken in
+    // pairs, fours, ... and runs joined across wider gaps until they fit.
     static constexpr std::size_t MaxRects = 32;
 
     // Nothing changed yet in a frame of this size.
@@ -35,12 +36,10 @@ public:
     std::vector<Rect> Rects() const;
 
 private:
-    // Runs of marked tiles per row of tiles (gaps below JoinGapTiles joined),
-    // equal runs of neighbouring rows merged into one rectangle.
-    std::vector<Rect> JoinedRuns() const;
-    // One rectangle per band of rows of tiles, from its first to its last
-    // marked column.
-    std::vector<Rect> Bands() const;
+    // Runs of marked columns per band of `bandRows` rows of tiles (gaps of
+    // fewer than `gap` tiles joined), equal runs of neighbouring bands merged
+    // into one rectangle.
+    std::vector<Rect> JoinedRuns(std::int32_t bandRows, std::int32_t gap) const;
     Rect TileRect(std::int32_t firstColumn, std::int32_t endColumn, std::int32_t firstRow,
                   std::int32_t endRow) const;
     bool Marked(std::int32_t column, std::int32_t row) const {
