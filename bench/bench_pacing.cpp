@@ -2,10 +2,10 @@
 // phase after each frame should last (100 - WarpSpeed) per cent of a tenth of
 // a second, 84, 26 and 0 ms at Playspeed 1, 70 and 100, on a quiet machine and
 // while two other processes keep both cores busy. Each trial times the idle
-// phases of a run of frames per speed (the phase as the show loop runs it,
-// from its start to its end); the table shows the mean and the worst phase of
-// every trial against the intended length, and the goal line judges every
-// trial's mean (within 5 %).
+// phases of a run of frames per speed as the show loop runs them (a late
+// wake-up shortens the next phase); the table shows the mean and the worst
+// phase of every trial against the intended length, and the goal line judges
+// every trial's mean (within 5 %).
 #include "common/Random.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
@@ -57,10 +57,12 @@ Phases IdlePhases(std::int16_t playspeed, QtSystemServices& services) {
     NoWindows windows;
     StartShow(show, windows);
     Phases phases{state.WarpSpeed, IdlePhaseSeconds(state.WarpSpeed) * 1000.0};
+    phases.worstMs = phases.intendedMs;
     double total = 0;
+    double lateness = 0;
     for (int frame = 0; frame < FramesPerSpeed; ++frame) {
         const auto start = std::chrono::steady_clock::now();
-        RunIdlePhase(show);
+        lateness = RunIdlePhase(show, lateness);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         total += ms;

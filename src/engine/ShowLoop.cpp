@@ -16,10 +16,11 @@ namespace {
 
 template <typename Test>
 void RunLoop(ShowContext& show, FrameTarget& target, float rampDivisor, Test&& goOn) {
+    double lateness = 0;
     while (goOn()) {
         AdvanceRamp(show, rampDivisor);
         SkipOnFailure([&] { RenderFrame(show, target); });
-        RunIdlePhase(show);
+        lateness = RunIdlePhase(show, lateness);
     }
 }
 
@@ -37,18 +38,23 @@ double IdlePhaseSeconds(std::int16_t warpSpeed) {
     return std::max(100 - std::int32_t{warpSpeed}, 0) / 1000.0;
 }
 
-void RunIdlePhase(ShowContext& show) {
+double RunIdlePhase(ShowContext& show, double lateness) {
     ShowState& state = show.state;
     SystemServices& services = show.services;
     // The deadline is fixed once; events that arrive early wake the wait,
     // which then goes on to the same deadline.
-    const double deadline = services.MonotonicSeconds() + IdlePhaseSeconds(state.WarpSpeed);
+    const double length = IdlePhaseSeconds(state.WarpSpeed);
+    const double deadline = services.MonotonicSeconds() + std::max(length - std::max(lateness, 0.0), 0.0);
+    double now = 0;
     do {
         SkipOnFailure([&] { services.WaitForEvents(deadline); });
+        now = services.MonotonicSeconds();
         if (state.StopRequested) {
-            break;
+            return 0;
         }
-    } while (services.MonotonicSeconds() < deadline);
+    } while (now < deadline);
+    // Only a phase's own length can be made up in the next one.
+    return length > 0 ? std::min(now - deadline, length) : 0;
 }
 
 void RunShowLoop(ShowContext& show, FrameTarget& target) {

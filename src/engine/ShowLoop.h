@@ -30,9 +30,11 @@ void AdvanceRamp(ShowContext& show, float divisor);
 double IdlePhaseSeconds(std::int16_t warpSpeed);
 
 // The idle phase after one frame: waits on the monotonic clock for
-// IdlePhaseSeconds, dispatching events as they arrive. At least one round of
-// events runs, also for an empty phase; the phase ends at once when a handler
-// has set StopRequested.
-void RunIdlePhase(ShowContext& show);
+// IdlePhaseSeconds less `lateness` (how late the last phase ended, never
+// below an empty phase), dispatching events as they arrive, so that a busy
+// machine's late wake-ups do not slow the pace. At least one round of events
+// runs, also for an empty phase; the phase ends at once when a handler has
+// set StopRequested. Returns how late this phase ended (0 when stopped).
+double RunIdlePhase(ShowContext& show, double lateness = 0);
 
 } // namespace nimbolo

@@ -156,6 +156,38 @@ INSTANTIATE_TEST_SUITE_P(Table, IdlePhaseTest,
                                          IdleCase{"Negative", -20, 0.12}),
                          RowName{});
 
+// A wake-up that comes late (a busy machine) shortens the next phase by as
+// much, so the pace holds; only up to a phase's own length.
+struct LateCase {
+    const char* name;
+    std::int16_t warpSpeed;
+    double delay;
+    double firstGap;
+    double laterGaps;
+};
+
+class LateWakeUpTest : public LoopTest, public testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateWakeUpTest, IsMadeUpInTheNextPhase) {
+    const LateCase& row = GetParam();
+    show.state.WarpSpeed = row.warpSpeed;
+    show.services.SetWakeUpDelay(row.delay);
+    OnRound(6, [&] { show.state.StopRequested = true; });
+    RunShowLoop(show.context, target);
+    ASSERT_EQ(Frames(), 6);
+    EXPECT_NEAR(target.times[1] - target.times[0], row.firstGap, 1e-9);
+    for (int frame = 2; frame < Frames(); ++frame) {
+        EXPECT_NEAR(target.times[frame] - target.times[frame - 1], row.laterGaps, 1e-9) << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateWakeUpTest,
+                         testing::Values(LateCase{"SlightlyLate", 74, 0.003, 0.029, 0.026},
+                                         // Later than a whole phase: the next one is empty.
+                                         LateCase{"LaterThanAPhase", 74, 0.040, 0.066, 0.040},
+                                         LateCase{"EmptyPhases", 100, 0.002, 0.002, 0.002}),
+                         RowName{});
+
 // Events that arrive during the idle phase run when they arrive, each in its
 // own round; the phase still ends at its deadline.
 TEST_F(LoopTest, EventsRunAsTheyArriveAndThePhaseKeepsItsDeadline) {

@@ -64,7 +64,7 @@ void FakeSystemServices::WaitForEvents(double deadline) {
         monotonic_ = std::max(monotonic_, at);
         event();
     } else {
-        monotonic_ = std::max(monotonic_, deadline);
+        monotonic_ = std::max(monotonic_, deadline + wakeUpDelay_);
     }
     ProcessPendingEvents();
 }

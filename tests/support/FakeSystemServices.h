@@ -61,6 +61,8 @@ class FakeSystemServices : public SystemServices {
     // blocks: `event` runs (before the round's hook) in the first wait whose
     // deadline is not before `at`, with the clock moved to `at`.
     void AdvanceMonotonic(double seconds) { monotonic_ += seconds; }
+    // A wait that runs to its deadline wakes this much later (a busy machine).
+    void SetWakeUpDelay(double seconds) { wakeUpDelay_ = seconds; }
     void ArriveAt(double at, std::function<void()> event);
     int WaitForEventsCalls() const { return waits_; }
 
@@ -92,6 +94,7 @@ class FakeSystemServices : public SystemServices {
     int eventRounds_ = 0;
     std::function<void()> eventHook_;
     double monotonic_ = 1000.0;
+    double wakeUpDelay_ = 0.0;
     std::vector<std::pair<double, std::function<void()>>> arrivals_;
     int waits_ = 0;
     std::vector<ShownMessage> messages_;
