@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -135,8 +136,17 @@ int main(int argc, char** argv) {
     nimbolo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    nimbolo::bench::PrintRatio(reporter, "SortNextFrame4800", "Compose4800", 0.05, true);
-    nimbolo::bench::PrintRatio(reporter, "SortShuffled4800", "Compose4800", 0.05, true);
+    // The goal is finer than PrintRatio shows it: judged here on CPU time.
+    for (const char* sort : {"SortNextFrame4800", "SortShuffled4800"}) {
+        nimbolo::bench::PrintRatio(reporter, sort, "Compose4800", 0, false);
+        const auto measured = reporter.times.find(sort);
+        const auto compose = reporter.times.find("Compose4800");
+        if (measured != reporter.times.end() && compose != reporter.times.end() && compose->second.cpu > 0) {
+            const double ratio = measured->second.cpu / compose->second.cpu;
+            std::printf("  %s: %.3f of a frame's compose   goal < 0.05  %s\n", sort, ratio,
+                        ratio < 0.05 ? "met" : "MISSED");
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -517,6 +517,11 @@ std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLeve
 void SortByDepth(std::vector<std::int16_t>& order, const std::vector<PicRecord>& pics) {
     const auto depth = [&](std::int16_t index) { return pics[static_cast<std::size_t>(index - 1)].Depth; };
     const auto nearer = [&](std::int16_t a, std::int16_t b) { return depth(a) < depth(b); };
+    struct Keyed {
+        float depth;
+        std::int16_t index;
+    };
+    std::vector<Keyed> keyed;
     // A NaN depth compares false both ways, so no picture passes it: the
     // stretches between NaNs sort on their own, as pairwise exchanges would.
     auto begin = order.begin();
@@ -525,7 +530,14 @@ void SortByDepth(std::vector<std::int16_t>& order, const std::vector<PicRecord>&
             std::find_if(begin, order.end(), [&](std::int16_t index) { return std::isnan(depth(index)); });
         // Last frame's order is usually still right, or nearly.
         if (!std::is_sorted(begin, end, nearer)) {
-            std::stable_sort(begin, end, nearer);
+            // Sorted with the depths beside the numbers: no lookups while sorting.
+            keyed.clear();
+            for (auto at = begin; at != end; ++at) {
+                keyed.push_back({depth(*at), *at});
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const Keyed& a, const Keyed& b) { return a.depth < b.depth; });
+            std::transform(keyed.begin(), keyed.end(), begin, [](const Keyed& entry) { return entry.index; });
         }
         begin = end == order.end() ? end : end + 1;
     }
