@@ -11,6 +11,8 @@
 #include "common/Random.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -496,6 +498,40 @@ private:
     std::optional<std::int32_t> driftY_;
 };
 
+// A picture number with its depth as an unsigned key in the same order (both
+// zeros the same key, as they compare equal).
+struct KeyedPicture {
+    std::uint32_t key;
+    std::int16_t index;
+};
+
+std::uint32_t DepthKey(float depth) {
+    const auto bits = std::bit_cast<std::uint32_t>(depth == 0.0F ? 0.0F : depth);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// A stable sort by key, one byte a pass from the lowest; passes in which
+// every key has the same byte are left out.
+void RadixSort(std::vector<KeyedPicture>& entries, std::vector<KeyedPicture>& spare) {
+    spare.resize(entries.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const KeyedPicture& entry : entries) {
+            ++starts[((entry.key >> shift) & 0xFFu) + 1];
+        }
+        if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) {
+            continue;
+        }
+        for (std::size_t bucket = 1; bucket < starts.size(); ++bucket) {
+            starts[bucket] += starts[bucket - 1];
+        }
+        for (const KeyedPicture& entry : entries) {
+            spare[starts[(entry.key >> shift) & 0xFFu]++] = entry;
+        }
+        entries.swap(spare);
+    }
+}
+
 } // namespace
 
 std::int16_t TopSizeLevel(const ShowContext& show) {
@@ -517,11 +553,8 @@ std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLeve
 void SortByDepth(std::vector<std::int16_t>& order, const std::vector<PicRecord>& pics) {
     const auto depth = [&](std::int16_t index) { return pics[static_cast<std::size_t>(index - 1)].Depth; };
     const auto nearer = [&](std::int16_t a, std::int16_t b) { return depth(a) < depth(b); };
-    struct Keyed {
-        float depth;
-        std::int16_t index;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<KeyedPicture> keyed;
+    std::vector<KeyedPicture> spare;
     // A NaN depth compares false both ways, so no picture passes it: the
     // stretches between NaNs sort on their own, as pairwise exchanges would.
     auto begin = order.begin();
@@ -530,14 +563,13 @@ void SortByDepth(std::vector<std::int16_t>& order, const std::vector<PicRecord>&
             std::find_if(begin, order.end(), [&](std::int16_t index) { return std::isnan(depth(index)); });
         // Last frame's order is usually still right, or nearly.
         if (!std::is_sorted(begin, end, nearer)) {
-            // Sorted with the depths beside the numbers: no lookups while sorting.
             keyed.clear();
             for (auto at = begin; at != end; ++at) {
-                keyed.push_back({depth(*at), *at});
+                keyed.push_back({DepthKey(depth(*at)), *at});
             }
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [](const Keyed& a, const Keyed& b) { return a.depth < b.depth; });
-            std::transform(keyed.begin(), keyed.end(), begin, [](const Keyed& entry) { return entry.index; });
+            RadixSort(keyed, spare);
+            std::transform(keyed.begin(), keyed.end(), begin,
+                           [](const KeyedPicture& entry) { return entry.index; });
         }
         begin = end == order.end() ? end : end + 1;
     }

@@ -327,9 +327,9 @@ TEST_P(DepthOrderTest, GivesTheExchangeSortsOrder) {
         std::uniform_int_distribution<int> level(0, row.distinctDepths - 1);
         for (PicRecord& pic : pics) {
             const int value = level(generator);
-            // Signed zeros are equal depths too.
-            pic.Depth =
-                value == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(value) * 0.25F;
+            // Negative depths too; signed zeros are equal depths.
+            const int centred = value - row.distinctDepths / 2;
+            pic.Depth = centred == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(centred) * 0.25F;
         }
         for (int i = 0; i < row.nans && !pics.empty(); ++i) {
             pics[generator() % pics.size()].Depth = std::numeric_limits<float>::quiet_NaN();
