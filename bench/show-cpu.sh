@@ -2,8 +2,9 @@
 # The full-screen show's cost on a private 1920 x 1080 Xvfb, at the default
 # settings:
 #   - the show's CPU time as a share of the wall time over a run of SECONDS
-#     (20 unless given), its frame rate, and the X server's CPU per frame,
-#     read from /proc/<pid>/stat of both processes;
+#     (20 unless given) and its frame rate (a probe counts the frames through
+#     XDamage), then the X server's CPU per frame over as many seconds more
+#     without the probe, read from /proc/<pid>/stat of both processes;
 #   - in the same run, the server's CPU per full-frame MIT-SHM put of the
 #     screen, and the ratio of the two;
 #   - the time from a key press (xdotool) to the end of the show at
@@ -66,6 +67,11 @@ frames=$("$probe" count "$seconds")
 end=$(date +%s.%N)
 show_after=$(cpu "$show_pid")
 server_after=$(cpu "$xvfb_pid")
+# The probe's own damage tracking costs the server too: the server's CPU is
+# read once more over as long a stretch without it (same show, same pace).
+quiet_before=$(cpu "$xvfb_pid")
+sleep "$seconds"
+quiet_after=$(cpu "$xvfb_pid")
 stop_show
 
 # The server's cost of full-frame puts, in the same server.
@@ -76,15 +82,18 @@ put_after=$(cpu "$xvfb_pid")
 
 awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v t="$ticks" -v f="$frames" \
     -v s=$((show_after - show_before)) -v x=$((server_after - server_before)) \
-    -v p=$((put_after - put_before)) -v n="$puts" 'BEGIN {
+    -v p=$((put_after - put_before)) -v n="$puts" -v q=$((quiet_after - quiet_before)) 'BEGIN {
     show = s / t; server = x / t; put = p / t / n * 1000;
-    perFrame = f > 0 ? server / f * 1000 : 0;
+    probed = f > 0 ? server / f * 1000 : 0;
+    perFrame = f > 0 ? q / t / f * 1000 : 0;
     ratio = put > 0 ? perFrame / put : 0;
     printf("show CPU      %.2f s over %.1f s wall = %.2f %%   (goal <= 5 %%: %s)\n", show, wall, show / wall * 100,
            (show / wall <= 0.05) ? "met" : "MISSED");
     printf("frame rate    %.1f fps (%d frames)\n", f / wall, f);
-    printf("server CPU    %.3f ms per frame; full-frame put %.3f ms; ratio %.3f   (goal <= 0.3: %s)\n",
-           perFrame, put, ratio, (put > 0 && ratio <= 0.3) ? "met" : "MISSED");
+    printf("server CPU    %.3f ms per frame (%.3f ms with the frame probe attached); full-frame put %.3f ms\n",
+           perFrame, probed, put);
+    printf("              ratio %.3f (with the probe %.3f)   (goal <= 0.3: %s)\n", ratio,
+           put > 0 ? probed / put : 0, (put > 0 && ratio <= 0.3) ? "met" : "MISSED");
 }'
 
 # Key press to the end of the show, at each speed, five times each; the time
