@@ -7,8 +7,8 @@
 #     without the probe, read from /proc/<pid>/stat of both processes;
 #   - in the same run, the server's CPU per full-frame MIT-SHM put of the
 #     screen, and the ratio of the two;
-#   - the time from a key press (xdotool) to the end of the show at
-#     Playspeed 1, 70 and 100.
+#   - the time from a key press (sent through XTest) to the end of the show's
+#     process at Playspeed 1, 70 and 100.
 # Usage: bench/show-cpu.sh path/to/nimbolo [SECONDS]
 set -euo pipefail
 
@@ -17,7 +17,7 @@ seconds="${2:-20}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 probe="$work/x-frame-probe"
-cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage
+cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
           echo "pid $!")
@@ -43,12 +43,6 @@ start_show() {
     printf '%s' "$1" >"$work/config/nimbolo/nimbolo.ini"
     XDG_CONFIG_HOME="$work/config" "$binary" /S &
     show_pid=$!
-}
-
-running() {
-    local state
-    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ "$state" != Z ]
 }
 
 stop_show() {
@@ -96,30 +90,22 @@ awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v t="$ti
            put > 0 ? probed / put : 0, (put > 0 && ratio <= 0.3) ? "met" : "MISSED");
 }'
 
-# Key press to the end of the show, at each speed, five times each; the time
-# includes starting xdotool and the process's own exit.
+# Key press to the end of the show's process, at each speed, five times each.
 presses=${NIMBOLO_KEY_PRESSES:-5}
 for speed in 1 70 100; do
     times=()
     for _ in $(seq 1 "$presses"); do
         start_show "$(printf '[nimbolo]\nPlayspeed=%s\n' "$speed")"
         sleep 2
-        pressed=$(date +%s%N)
-        xdotool key x
-        # Polled every millisecond; an ended show is a zombie until waited for.
-        for _ in $(seq 1 3000); do
-            running "$show_pid" || break
-            sleep 0.001
-        done
-        ended=$(date +%s%N)
-        if running "$show_pid"; then
+        ms=$("$probe" key "$show_pid")
+        if [ "$ms" -lt 0 ]; then
             times+=(never)
             stop_show
             continue
         fi
         wait "$show_pid" 2>/dev/null || true
         show_pid=""
-        times+=($(((ended - pressed) / 1000000)))
+        times+=("$ms")
     done
     worst=$(printf '%s\n' "${times[@]}" | sort -n | tail -1)
     verdict=MISSED

@@ -4,12 +4,17 @@
  *       less than 3 ms apart belong to one frame) and prints the count;
  *   x-frame-probe put COUNT      - puts a screen-sized image COUNT times to a
  *       full-screen window through MIT-SHM, waiting for the server each time,
- *       the way a full-frame copy does; prints nothing.
+ *       the way a full-frame copy does; prints nothing;
+ *   x-frame-probe key PID        - presses and releases a key (XTest) and
+ *       prints the milliseconds from the press until process PID has ended
+ *       (gone or a zombie), polled every 0.2 ms; -1 after 3 s.
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -96,9 +101,40 @@ static int Put(Display* x, long count) {
     return 0;
 }
 
+static int Ended(long pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* file = fopen(path, "r");
+    if (file == NULL) {
+        return 1;
+    }
+    char state = 0;
+    const int read = fscanf(file, "%*d %*s %c", &state);
+    fclose(file);
+    return read == 1 && state == 'Z';
+}
+
+static int Key(Display* x, long pid) {
+    const KeyCode code = XKeysymToKeycode(x, XK_x);
+    const double pressed = Now();
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    XFlush(x);
+    while (!Ended(pid)) {
+        if (Now() - pressed > 3.0) {
+            printf("-1\n");
+            return 0;
+        }
+        const struct timespec pause = {0, 200000};
+        nanosleep(&pause, NULL);
+    }
+    printf("%.0f\n", (Now() - pressed) * 1000.0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s count SECONDS | put COUNT\n", argv[0]);
+        fprintf(stderr, "usage: %s count SECONDS | put COUNT | key PID\n", argv[0]);
         return 2;
     }
     Display* x = XOpenDisplay(NULL);
@@ -108,6 +144,7 @@ int main(int argc, char** argv) {
     }
     const int result = strcmp(argv[1], "count") == 0 ? Count(x, atof(argv[2]))
                        : strcmp(argv[1], "put") == 0 ? Put(x, atol(argv[2]))
+                       : strcmp(argv[1], "key") == 0 ? Key(x, atol(argv[2]))
                                                      : 2;
     XCloseDisplay(x);
     return result;
