@@ -1,23 +1,27 @@
-// The show's pacing on a real Qt event loop (offscreen platform). Start-up's
-// calibration counts idle passes in a tenth of a second (each pass reads the
-// clock and processes pending events once, as one idle round of the show
-// does); StartShow scales the count by the speed; the idle phase after each
-// frame should then last (100 - WarpSpeed) per cent of a tenth of a second:
-// 84, 26 and 0 ms at Playspeed 1, 70 and 100. Each trial calibrates afresh
-// and times the idle rounds of five frames per speed; the table shows every
-// trial and the median ratio of measured to intended length.
+// The show's pacing on a real Qt event loop (offscreen platform): the idle
+// phase after each frame should last (100 - WarpSpeed) per cent of a tenth of
+// a second, 84, 26 and 0 ms at Playspeed 1, 70 and 100, on a quiet machine and
+// while two other processes keep both cores busy. Each trial times the idle
+// phases of a run of frames per speed as the show loop runs them (a late
+// wake-up shortens the next phase); the table shows the mean and the worst
+// phase of every trial against the intended length, and the goal line judges
+// every trial's mean (within 5 %).
+#include "common/Random.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
 #include "platform/qt/QtSystemServices.h"
 #include "settings/Settings.h"
-#include "common/CommonRoutines.h"
-#include "common/Random.h"
 
 #include <QGuiApplication>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -25,9 +29,10 @@ namespace {
 
 using namespace nimbolo;
 
-constexpr int Trials = 5;
-constexpr int FramesPerSpeed = 5;
+constexpr int Trials = 3;
+constexpr int FramesPerSpeed = 25;
 constexpr std::int16_t Speeds[] = {1, 70, 100};
+constexpr double Goal = 0.05;
 
 class NoWindows final : public SaverWindows {
 public:
@@ -35,29 +40,63 @@ public:
     void RunPreviewWindow(ShowContext&) override {}
 };
 
-struct Phase {
+struct Phases {
     std::int16_t warpSpeed = 0;
-    std::int32_t frameDelayLoops = 0;
-    double measuredMs = 0;
+    double intendedMs = 0;
+    double meanMs = 0;
+    double worstMs = 0; // the phase farthest from the intended length
 };
 
-// The mean idle phase of a few frames at one speed, as the show loop runs it.
-Phase IdlePhase(std::int16_t playspeed, std::int32_t loopsPerTenth, QtSystemServices& services) {
+// The idle phases of a run of frames at one speed, as the show loop runs them.
+Phases IdlePhases(std::int16_t playspeed, QtSystemServices& services) {
     Settings settings;
     settings.Playspeed = playspeed;
     ShowState state;
-    state.LoopsPerTenth = loopsPerTenth;
     Random random;
     ShowContext show{settings, state, random, services};
     NoWindows windows;
     StartShow(show, windows);
-    const auto start = std::chrono::steady_clock::now();
+    Phases phases{state.WarpSpeed, IdlePhaseSeconds(state.WarpSpeed) * 1000.0};
+    phases.worstMs = phases.intendedMs;
+    double total = 0;
+    double lateness = 0;
     for (int frame = 0; frame < FramesPerSpeed; ++frame) {
-        RunIdleRounds(show);
+        const auto start = std::chrono::steady_clock::now();
+        lateness = RunIdlePhase(show, lateness);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += ms;
+        if (std::fabs(ms - phases.intendedMs) > std::fabs(phases.worstMs - phases.intendedMs)) {
+            phases.worstMs = ms;
+        }
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {state.WarpSpeed, state.FrameDelayLoops, ms / FramesPerSpeed};
+    phases.meanMs = total / FramesPerSpeed;
+    return phases;
+}
+
+// Processes that keep a core busy each until stopped.
+std::vector<pid_t> StartLoad(int processes) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            volatile unsigned long spin = 0;
+            for (;;) {
+                spin = spin + 1;
+            }
+        }
+        if (child > 0) {
+            children.push_back(child);
+        }
+    }
+    return children;
+}
+
+void StopLoad(const std::vector<pid_t>& children) {
+    for (const pid_t child : children) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
 }
 
 } // namespace
@@ -69,31 +108,26 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QtSystemServices services;
 
-    std::printf("%5s %13s %9s %9s %15s %11s %11s\n", "trial", "LoopsPerTenth", "Playspeed", "WarpSpeed",
-                "FrameDelayLoops", "intended ms", "measured ms");
-    std::vector<std::vector<double>> ratios(std::size(Speeds));
-    for (int trial = 1; trial <= Trials; ++trial) {
-        std::int32_t loopsPerTenth = 0;
-        CalibrateLoop(loopsPerTenth, services);
-        for (std::size_t i = 0; i < std::size(Speeds); ++i) {
-            const Phase phase = IdlePhase(Speeds[i], loopsPerTenth, services);
-            const double intended = 100 - phase.warpSpeed;
-            std::printf("%5d %13d %9d %9d %15d %11.1f %11.2f\n", trial, loopsPerTenth, Speeds[i],
-                        phase.warpSpeed, phase.frameDelayLoops, intended, phase.measuredMs);
-            if (intended > 0) {
-                ratios[i].push_back(phase.measuredMs / intended);
+    std::printf("%-6s %5s %9s %9s %11s %9s %9s %7s\n", "load", "trial", "Playspeed", "WarpSpeed",
+                "intended ms", "mean ms", "worst ms", "mean/i");
+    bool met = true;
+    for (const int busy : {0, 2}) {
+        const std::vector<pid_t> load = StartLoad(busy);
+        for (int trial = 1; trial <= Trials; ++trial) {
+            for (const std::int16_t speed : Speeds) {
+                const Phases phases = IdlePhases(speed, services);
+                const double ratio = phases.intendedMs > 0 ? phases.meanMs / phases.intendedMs : 0;
+                std::printf("%-6s %5d %9d %9d %11.1f %9.3f %9.3f %7.3f\n", busy > 0 ? "2 busy" : "quiet",
+                            trial, speed, phases.warpSpeed, phases.intendedMs, phases.meanMs, phases.worstMs,
+                            ratio);
+                // An empty phase is one round of events: within 5 % of a
+                // millisecond counts as none.
+                met = met && (phases.intendedMs > 0 ? std::fabs(ratio - 1) <= Goal : phases.meanMs <= Goal);
             }
         }
+        StopLoad(load);
     }
-    std::printf("\nMedian measured / intended idle phase:\n");
-    for (std::size_t i = 0; i < std::size(Speeds); ++i) {
-        std::vector<double>& values = ratios[i];
-        if (values.empty()) {
-            std::printf("  Playspeed %3d: intended 0 ms (one event round per frame)\n", Speeds[i]);
-            continue;
-        }
-        std::sort(values.begin(), values.end());
-        std::printf("  Playspeed %3d: %.2f\n", Speeds[i], values[values.size() / 2]);
-    }
+    std::printf("\nEvery trial's mean idle phase within %.0f %% of its intended length: %s\n", Goal * 100,
+                met ? "met" : "MISSED");
     return 0;
 }

@@ -4,6 +4,7 @@
 // full-screen show with the default settings and with 75 pictures and 200
 // stars (frames per second, copy time, idle phase against its intended
 // length); and the time from process start to the first frame.
+#include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
 #include "platform/PointerDisplay.h"
@@ -191,13 +192,11 @@ public:
     }
     void SetMousePointer(MousePointer pointer) override { inner_.SetMousePointer(pointer); }
     void ProcessPendingEvents() override {
-        const auto start = Clock::now();
-        inner_.ProcessPendingEvents();
-        if (!inIdle) {
-            idleStart = start;
-            inIdle = true;
-        }
-        idleEnd = Clock::now();
+        Timed([&] { inner_.ProcessPendingEvents(); });
+    }
+    double MonotonicSeconds() override { return inner_.MonotonicSeconds(); }
+    void WaitForEvents(double deadline) override {
+        Timed([&] { inner_.WaitForEvents(deadline); });
     }
 
     bool inIdle = false;
@@ -205,6 +204,16 @@ public:
     Clock::time_point idleEnd;
 
 private:
+    template <typename Work> void Timed(Work&& work) {
+        const auto start = Clock::now();
+        work();
+        if (!inIdle) {
+            idleStart = start;
+            inIdle = true;
+        }
+        idleEnd = Clock::now();
+    }
+
     SystemServices& inner_;
 };
 
@@ -263,8 +272,7 @@ ShowFigures RunShow(const Settings& base, double seconds) {
         }
     });
     StartShow(show, windows);
-    const double rounds = static_cast<double>(state.FrameDelayLoops) + 1.0;
-    figures.intendedIdleMs = state.LoopsPerTenth > 0 ? rounds / state.LoopsPerTenth * 100.0 : 0;
+    figures.intendedIdleMs = IdlePhaseSeconds(state.WarpSpeed) * 1000.0;
     return figures;
 }
 

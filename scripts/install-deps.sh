@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
-    libx11-dev libxext-dev
+    libx11-dev libxext-dev libxdamage-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-apps imagemagick
     fonts-liberation fonts-dejavu-core

@@ -1,8 +1,9 @@
 // RenderFrame: one frame of the warp field. Stars, then the depth sort, then
 // the pictures, each in the stock or the enhanced motion model, composed in
-// the back buffer and copied to the window in one operation.
+// the back buffer; what changed is copied to the window.
 #include "engine/RenderFrame.h"
 
+#include "engine/ChangedArea.h"
 #include "engine/CheckedMath.h"
 #include "engine/Scene.h"
 #include "engine/ShowState.h"
@@ -10,6 +11,8 @@
 #include "common/Random.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -338,8 +341,7 @@ private:
         }
     }
 
-    // Exchange sort by ascending depth; equal depths keep their order, so the
-    // nearly sorted order of the last frame usually takes a pass or two.
+    // The pictures far to near; equal depths keep the last frame's order.
     void SortByDepth() {
         std::vector<std::int16_t>& order = state_.DrawOrder;
         const auto valid = [&](std::int16_t index) {
@@ -352,19 +354,7 @@ private:
                 order[i] = static_cast<std::int16_t>(i + 1);
             }
         }
-        bool exchanged = true;
-        while (exchanged) {
-            exchanged = false;
-            for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-                const std::int16_t a = order[i];
-                const std::int16_t b = order[i + 1];
-                if (Pic(a).Depth > Pic(b).Depth) {
-                    order[i] = b;
-                    order[i + 1] = a;
-                    exchanged = true;
-                }
-            }
-        }
+        nimbolo::SortByDepth(order, state_.Pics);
     }
 
     PicRecord& Pic(std::int16_t index) { return state_.Pics[static_cast<std::size_t>(index - 1)]; }
@@ -508,6 +498,40 @@ private:
     std::optional<std::int32_t> driftY_;
 };
 
+// A picture number with its depth as an unsigned key in the same order (both
+// zeros the same key, as they compare equal).
+struct KeyedPicture {
+    std::uint32_t key;
+    std::int16_t index;
+};
+
+std::uint32_t DepthKey(float depth) {
+    const auto bits = std::bit_cast<std::uint32_t>(depth == 0.0F ? 0.0F : depth);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// A stable sort by key, one byte a pass from the lowest; passes in which
+// every key has the same byte are left out.
+void RadixSort(std::vector<KeyedPicture>& entries, std::vector<KeyedPicture>& spare) {
+    spare.resize(entries.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const KeyedPicture& entry : entries) {
+            ++starts[((entry.key >> shift) & 0xFFu) + 1];
+        }
+        if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) {
+            continue;
+        }
+        for (std::size_t bucket = 1; bucket < starts.size(); ++bucket) {
+            starts[bucket] += starts[bucket - 1];
+        }
+        for (const KeyedPicture& entry : entries) {
+            spare[starts[(entry.key >> shift) & 0xFFu]++] = entry;
+        }
+        entries.swap(spare);
+    }
+}
+
 } // namespace
 
 std::int16_t TopSizeLevel(const ShowContext& show) {
@@ -526,6 +550,31 @@ std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLeve
     return level;
 }
 
+void SortByDepth(std::vector<std::int16_t>& order, const std::vector<PicRecord>& pics) {
+    const auto depth = [&](std::int16_t index) { return pics[static_cast<std::size_t>(index - 1)].Depth; };
+    const auto nearer = [&](std::int16_t a, std::int16_t b) { return depth(a) < depth(b); };
+    std::vector<KeyedPicture> keyed;
+    std::vector<KeyedPicture> spare;
+    // A NaN depth compares false both ways, so no picture passes it: the
+    // stretches between NaNs sort on their own, as pairwise exchanges would.
+    auto begin = order.begin();
+    while (begin != order.end()) {
+        const auto end =
+            std::find_if(begin, order.end(), [&](std::int16_t index) { return std::isnan(depth(index)); });
+        // Last frame's order is usually still right, or nearly.
+        if (!std::is_sorted(begin, end, nearer)) {
+            keyed.clear();
+            for (auto at = begin; at != end; ++at) {
+                keyed.push_back({DepthKey(depth(*at)), *at});
+            }
+            RadixSort(keyed, spare);
+            std::transform(keyed.begin(), keyed.end(), begin,
+                           [](const KeyedPicture& entry) { return entry.index; });
+        }
+        begin = end == order.end() ? end : end + 1;
+    }
+}
+
 void ComposeFrame(ShowContext& show) {
     Frame(show).Compose();
 }
@@ -535,10 +584,31 @@ void FrameTarget::CopyFrame(const Surface& frame, std::int32_t width, std::int32
     Present();
 }
 
+void FrameTarget::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                                 const std::vector<DirtyRegion::Rect>&) {
+    CopyFrame(frame, width, height);
+}
+
 void RenderFrame(ShowContext& show, FrameTarget& target) {
-    ComposeFrame(show);
     const ShowState& state = show.state;
-    target.CopyFrame(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight);
+    const DirtyRegion& drawn = state.BackBufferDirty;
+    // What the last frame drew is black after the compose: it changes too.
+    ChangedArea changed(state.SceneWidth, state.SceneHeight);
+    const bool knownBefore = !drawn.Whole();
+    if (knownBefore) {
+        for (const DirtyRegion::Rect& rect : drawn.Rects()) {
+            changed.Add(rect);
+        }
+    }
+    ComposeFrame(show);
+    if (!knownBefore || drawn.Whole()) {
+        target.CopyFrame(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight);
+        return;
+    }
+    for (const DirtyRegion::Rect& rect : drawn.Rects()) {
+        changed.Add(rect);
+    }
+    target.CopyFrameParts(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight, changed.Rects());
 }
 
 } // namespace nimbolo

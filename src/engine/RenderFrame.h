@@ -3,14 +3,17 @@
 // sprites, and copies it to the window.
 #pragma once
 
+#include "engine/DirtyRegion.h"
 #include "engine/ShowContext.h"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace nimbolo {
 
 class Surface;
+struct PicRecord;
 
 // Where finished frames go: the drawing area of a saver window.
 class FrameTarget {
@@ -26,6 +29,12 @@ public:
     // Present(); a window that can show the frame's own pixels (a back buffer
     // in memory shared with the X server) overrides it to copy only once.
     virtual void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height);
+    // Copies only the `changed` rectangles (inside width x height, without
+    // overlaps) of the frame to the same places of the drawing area; the rest
+    // of the area shows what the frame holds there already. By default the
+    // whole frame goes, through CopyFrame.
+    virtual void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                                const std::vector<DirtyRegion::Rect>& changed);
 };
 
 // Moves, recycles and draws the stars and pictures of one frame into the
@@ -33,8 +42,15 @@ public:
 // to have run; every failing step is skipped.
 void ComposeFrame(ShowContext& show);
 
-// ComposeFrame, then the copy of the whole BackBuffer to the target.
+// ComposeFrame, then the copy of the BackBuffer to the target: the whole of it
+// when the last frame's drawing is unknown (the first frame of a show), after
+// that only what the last frame and this one drew (CopyFrameParts).
 void RenderFrame(ShowContext& show, FrameTarget& target);
+
+// Orders the picture numbers (1-based indexes into `pics`) by ascending Depth
+// in n log n, keeping the given order among equal depths: the order pairwise
+// exchanges of neighbours with the greater depth first would give.
+void SortByDepth(std::vector<std::int16_t>& order, const std::vector<PicRecord>& pics);
 
 // The highest size level prepared for this show: 48 for an image, UserFntSz
 // for the message, halved in preview mode, always within 1 to 48.

@@ -1,6 +1,6 @@
-// The show loop. Its pace is a count of idle rounds, each one pass through the
-// window system's pending events, calibrated at start-up against the clock;
-// it never sleeps and uses no timer.
+// The show loop. Its pace is set by the monotonic clock: after each frame the
+// loop blocks in the platform's event wait until the idle phase is over, so
+// it uses no CPU between frames and keeps its pace under any load.
 #include "engine/ShowLoop.h"
 
 #include "engine/CheckedMath.h"
@@ -16,10 +16,11 @@ namespace {
 
 template <typename Test>
 void RunLoop(ShowContext& show, FrameTarget& target, float rampDivisor, Test&& goOn) {
+    double lateness = 0;
     while (goOn()) {
         AdvanceRamp(show, rampDivisor);
         SkipOnFailure([&] { RenderFrame(show, target); });
-        RunIdleRounds(show);
+        lateness = RunIdlePhase(show, lateness);
     }
 }
 
@@ -33,17 +34,27 @@ void AdvanceRamp(ShowContext& show, float divisor) {
     }
 }
 
-void RunIdleRounds(ShowContext& show) {
+double IdlePhaseSeconds(std::int16_t warpSpeed) {
+    return std::max(100 - std::int32_t{warpSpeed}, 0) / 1000.0;
+}
+
+double RunIdlePhase(ShowContext& show, double lateness) {
     ShowState& state = show.state;
-    // The bound is read once; a negative count (a speed above 100 from a
-    // hand-edited file) still lets events run once after every frame.
-    const std::int64_t last = std::max<std::int64_t>(state.FrameDelayLoops, 0);
-    for (std::int64_t round = 0; round <= last; ++round) {
-        SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
+    SystemServices& services = show.services;
+    // The deadline is fixed once; events that arrive early wake the wait,
+    // which then goes on to the same deadline.
+    const double length = IdlePhaseSeconds(state.WarpSpeed);
+    const double deadline = services.MonotonicSeconds() + std::max(length - std::max(lateness, 0.0), 0.0);
+    double now = 0;
+    do {
+        SkipOnFailure([&] { services.WaitForEvents(deadline); });
+        now = services.MonotonicSeconds();
         if (state.StopRequested) {
-            break;
+            return 0;
         }
-    }
+    } while (now < deadline);
+    // Only a phase's own length can be made up in the next one.
+    return length > 0 ? std::min(now - deadline, length) : 0;
 }
 
 void RunShowLoop(ShowContext& show, FrameTarget& target) {

@@ -1,9 +1,11 @@
-// The show loop: the start-up ramp before every frame, the frame, and a
-// counted number of idle rounds in which window events run, until a stop is
-// requested or the preview's host window is gone.
+// The show loop: the start-up ramp before every frame, the frame, and an idle
+// phase of fixed length in which window events run, until a stop is requested
+// or the preview's host window is gone.
 #pragma once
 
 #include "engine/ShowContext.h"
+
+#include <cstdint>
 
 namespace nimbolo {
 
@@ -23,9 +25,16 @@ void RunPreviewLoop(ShowContext& show, FrameTarget& target, WindowSystem& window
 // in 32-bit floats).
 void AdvanceRamp(ShowContext& show, float divisor);
 
-// The idle rounds after one frame: FrameDelayLoops + 1 rounds of processing
-// pending events (at least one, also for a negative count), left at once when
-// a handler has set StopRequested.
-void RunIdleRounds(ShowContext& show);
+// The length of the idle phase after a frame at this speed, in seconds:
+// (100 - WarpSpeed) per cent of a tenth of a second, none above 100.
+double IdlePhaseSeconds(std::int16_t warpSpeed);
+
+// The idle phase after one frame: waits on the monotonic clock for
+// IdlePhaseSeconds less `lateness` (how late the last phase ended, never
+// below an empty phase), dispatching events as they arrive, so that a busy
+// machine's late wake-ups do not slow the pace. At least one round of events
+// runs, also for an empty phase; the phase ends at once when a handler has
+// set StopRequested. Returns how late this phase ended (0 when stopped).
+double RunIdlePhase(ShowContext& show, double lateness = 0);
 
 } // namespace nimbolo

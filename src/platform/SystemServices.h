@@ -3,9 +3,11 @@
 // serves the real program; tests pass an in-memory one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace nimbolo {
@@ -23,6 +25,24 @@ public:
     // Dispatches every event waiting in the queue, running the handlers it
     // triggers, and returns without waiting for more.
     virtual void ProcessPendingEvents() = 0;
+    // Seconds on a monotonic clock (no jumps with the wall clock), from an
+    // arbitrary origin.
+    virtual double MonotonicSeconds() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    // Dispatches the events waiting in the queue; when there are none, blocks
+    // until the next one arrives or MonotonicSeconds() reaches `deadline`,
+    // whichever comes first, and dispatches what arrived. Returns after one
+    // such round, so the caller can look at what the handlers did. A deadline
+    // already past only dispatches what is waiting. Services without an event
+    // source of their own process pending events and sleep to the deadline.
+    virtual void WaitForEvents(double deadline) {
+        ProcessPendingEvents();
+        const double remaining = deadline - MonotonicSeconds();
+        if (remaining > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+        }
+    }
     // A modal message box with one OK button and the exclamation icon; returns
     // when the user has closed it.
     virtual void ShowExclamation(std::string_view message, std::string_view caption) = 0;

@@ -67,7 +67,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
     }
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
-    attributes.event_mask = StructureNotifyMask;
+    attributes.event_mask = StructureNotifyMask | ExposureMask;
     picture1_ = XCreateWindow(x, formWindow_, 0, 0, 1, 1, 0, depth, InputOutput, chosen, mask, &attributes);
     // Picture1 says it takes the close message, as a top-level window would.
     protocols_ = XInternAtom(x, "WM_PROTOCOLS", False);
@@ -153,11 +153,19 @@ void X11PreviewWindow::Present() {
 }
 
 void X11PreviewWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
+    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
+}
+
+void X11PreviewWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                                      const std::vector<DirtyRegion::Rect>& changed) {
+    lastFrame_ = &frame;
+    lastWidth_ = width;
+    lastHeight_ = height;
     if (frameObserver_) {
         frameObserver_(FrameCopy::Starting);
     }
     if (!picture1Destroyed_) {
-        output_->Put(frame.Pixels(), width, height);
+        output_->PutParts(frame.Pixels(), width, height, changed);
     }
     if (frameObserver_) {
         frameObserver_(FrameCopy::Done);
@@ -166,6 +174,17 @@ void X11PreviewWindow::CopyFrame(const Surface& frame, std::int32_t width, std::
 }
 
 void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
+    if (event.type == Expose && event.xexpose.window == picture1_) {
+        // Only what was exposed, from the last frame.
+        exposed_.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+        if (event.xexpose.count == 0) {
+            if (!picture1Destroyed_ && lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
+                output_->PutParts(lastFrame_->Pixels(), lastWidth_, lastHeight_, exposed_);
+            }
+            exposed_.clear();
+        }
+        return;
+    }
     if (event.type == DestroyNotify && event.xdestroywindow.window == picture1_) {
         // Gone with its host; the loop notices the host at its next test.
         picture1Destroyed_ = true;

@@ -53,6 +53,8 @@ public:
     Surface& WindowSurface() override { return windowSurface_; }
     void Present() override;
     void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
+    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                        const std::vector<DirtyRegion::Rect>& changed) override;
 
 private:
     // IsWindow over this connection; its round trip may queue events.
@@ -87,6 +89,11 @@ private:
 
     FrameObserver frameObserver_;
     std::unique_ptr<X11FrameOutput> output_;
+    // The last frame copied, for repainting what an Expose series uncovers.
+    const Surface* lastFrame_ = nullptr;
+    std::int32_t lastWidth_ = 0;
+    std::int32_t lastHeight_ = 0;
+    std::vector<X11FrameOutput::Part> exposed_;
     Surface windowSurface_;
     PictureBox picName_;
 };

@@ -331,11 +331,16 @@ void X11ShowWindow::Present() {
 }
 
 void X11ShowWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
+    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
+}
+
+void X11ShowWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                                   const std::vector<DirtyRegion::Rect>& changed) {
     lastFrame_ = &frame;
     if (frameObserver_) {
         frameObserver_(FrameCopy::Starting);
     }
-    output_->Put(frame.Pixels(), width, height);
+    output_->PutParts(frame.Pixels(), width, height, changed);
     if (frameObserver_) {
         frameObserver_(FrameCopy::Done);
     }
@@ -379,8 +384,16 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
         }
         return;
     case Expose:
+        // Only what was exposed, from the last frame.
+        exposed_.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
         if (event.xexpose.count == 0) {
-            Repaint();
+            if (mapped_ && lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
+                output_->PutParts(lastFrame_->Pixels(), width_, height_, exposed_);
+                pump_.DeliverQueuedLater();
+            } else {
+                Repaint();
+            }
+            exposed_.clear();
         }
         return;
     case FocusIn:

@@ -66,6 +66,8 @@ public:
     Surface& WindowSurface() override { return windowSurface_; }
     void Present() override;
     void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
+    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                        const std::vector<DirtyRegion::Rect>& changed) override;
 
     // Whether frames go through shared memory.
     bool UsesSharedMemory() const { return output_ && output_->SharedMemoryAvailable(); }
@@ -117,6 +119,8 @@ private:
     Surface windowSurface_;
     PictureBox picName_;
     const Surface* lastFrame_ = nullptr;
+    // The parts of an Expose series so far, repainted at its last event.
+    std::vector<X11FrameOutput::Part> exposed_;
 };
 
 } // namespace nimbolo

@@ -1,5 +1,6 @@
-// The show loop: the ramp table of both variants, the idle rounds after each
-// frame, stopping, a withdrawn stop, and the preview's host going away.
+// The show loop: the ramp table of both variants, the idle phase after each
+// frame on the monotonic clock, events during it, stopping, a withdrawn stop,
+// and the preview's host going away.
 #include "EngineFixture.h"
 
 #include "engine/RenderFrame.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace nimbolo::test {
@@ -51,28 +53,39 @@ INSTANTIATE_TEST_SUITE_P(Table, RampTest,
                                          RampCase{"PreviewFastest", 100, 200.0F, 13, 0.8192}),
                          RowName{});
 
-// A drawing area that records the ramp of every frame and can stop the show
-// after a number of frames, the way a key pressed during the idle rounds
-// would.
+// A drawing area that records the ramp and the monotonic time of every frame
+// and can stop the show after a number of event rounds, the way a key pressed
+// during the idle phase would.
 class LoopTest : public testing::Test {
 protected:
     LoopTest() {
         show.state.WarpSpeed = 74;
         show.state.WarpRamp = 0.0001F;
-        show.state.FrameDelayLoops = 3;
+        target.ramp = &show.state.WarpRamp;
+        target.services = &show.services;
         show.services.SetProcessPendingEventsHook([this] { OnEventRound(); });
     }
 
     struct Target final : FrameTarget {
         Surface& WindowSurface() override { return surface; }
-        void Present() override { ramps.push_back(*ramp); }
+        void Present() override {
+            ramps.push_back(*ramp);
+            times.push_back(services->MonotonicSeconds());
+            if (afterFrame) {
+                afterFrame(static_cast<int>(ramps.size()));
+            }
+        }
         Surface surface;
         const float* ramp = nullptr;
+        FakeSystemServices* services = nullptr;
         std::vector<float> ramps;
+        std::vector<double> times;
+        std::function<void(int)> afterFrame;
     };
 
     int Frames() const { return static_cast<int>(target.ramps.size()); }
     int Rounds() const { return show.services.ProcessPendingEventsCalls(); }
+    double Now() { return show.services.MonotonicSeconds(); }
 
     // Round `round` (1-based, counted over the whole show) runs `handler`.
     void OnRound(int round, std::function<void()> handler) {
@@ -97,8 +110,7 @@ protected:
 };
 
 TEST_F(LoopTest, RendersWithTheDoubledRampFromTheFirstFrame) {
-    target.ramp = &show.state.WarpRamp;
-    OnRound(20 * 4, [&] { show.state.StopRequested = true; });
+    OnRound(20, [&] { show.state.StopRequested = true; });
     RunShowLoop(show.context, target);
     ASSERT_EQ(Frames(), 20);
     EXPECT_EQ(target.ramps[0], 0.0002F);
@@ -109,68 +121,138 @@ TEST_F(LoopTest, RendersWithTheDoubledRampFromTheFirstFrame) {
 
 struct IdleCase {
     const char* name;
-    std::int32_t frameDelayLoops;
-    int roundsPerFrame;
+    std::int16_t warpSpeed;
+    double idleSeconds;
 };
 
-class IdleRoundsTest : public LoopTest, public testing::WithParamInterface<IdleCase> {};
+class IdlePhaseTest : public LoopTest, public testing::WithParamInterface<IdleCase> {};
 
-TEST_P(IdleRoundsTest, FollowEveryFrame) {
+// The time between frames is the idle phase, on the monotonic clock, with one
+// event round when nothing arrives; the calibrated counts play no part.
+TEST_P(IdlePhaseTest, FollowsEveryFrameWithItsLengthOnTheClock) {
     const IdleCase& row = GetParam();
-    show.state.FrameDelayLoops = row.frameDelayLoops;
-    target.ramp = &show.state.WarpRamp;
-    OnRound(5 * row.roundsPerFrame, [&] { show.state.StopRequested = true; });
+    show.state.WarpSpeed = row.warpSpeed;
+    show.state.LoopsPerTenth = 512;
+    show.state.FrameDelayLoops = 1000000;
+    EXPECT_DOUBLE_EQ(IdlePhaseSeconds(row.warpSpeed), row.idleSeconds);
+    OnRound(5, [&] { show.state.StopRequested = true; });
     RunShowLoop(show.context, target);
-    EXPECT_EQ(Frames(), 5);
-    EXPECT_EQ(Rounds(), 5 * row.roundsPerFrame);
+    ASSERT_EQ(Frames(), 5);
+    EXPECT_EQ(Rounds(), 5);
+    EXPECT_EQ(show.services.WaitForEventsCalls(), 5);
+    for (int frame = 1; frame < Frames(); ++frame) {
+        EXPECT_NEAR(target.times[frame] - target.times[frame - 1], row.idleSeconds, 1e-9) << frame;
+    }
+    EXPECT_NEAR(Now() - target.times.back(), row.idleSeconds, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IdleRoundsTest,
-                         testing::Values(IdleCase{"NoDelayIsOneRound", 0, 1},
-                                         IdleCase{"ThreeLoopsFourRounds", 3, 4},
-                                         // A speed above 100 gives a negative count:
-                                         // events still run once per frame.
-                                         IdleCase{"NegativeStillOneRound", -20, 1}),
+INSTANTIATE_TEST_SUITE_P(Table, IdlePhaseTest,
+                         testing::Values(IdleCase{"Slowest", 16, 0.084}, IdleCase{"Default", 74, 0.026},
+                                         IdleCase{"Fastest", 100, 0.0},
+                                         // Out-of-range speeds from a hand-edited file:
+                                         // above 100 still one event round per frame.
+                                         IdleCase{"AboveHundred", 130, 0.0},
+                                         IdleCase{"FarAbove", 32767, 0.0},
+                                         IdleCase{"Negative", -20, 0.12}),
                          RowName{});
 
-TEST_F(LoopTest, AStopInTheFirstIdleRoundEndsTheShowAtOnce) {
-    target.ramp = &show.state.WarpRamp;
-    OnRound(4 * 2 + 1, [&] { show.state.StopRequested = true; }); // first round after frame 3
+// A wake-up that comes late (a busy machine) shortens the next phase by as
+// much, so the pace holds; only up to a phase's own length.
+struct LateCase {
+    const char* name;
+    std::int16_t warpSpeed;
+    double delay;
+    double firstGap;
+    double laterGaps;
+};
+
+class LateWakeUpTest : public LoopTest, public testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateWakeUpTest, IsMadeUpInTheNextPhase) {
+    const LateCase& row = GetParam();
+    show.state.WarpSpeed = row.warpSpeed;
+    show.services.SetWakeUpDelay(row.delay);
+    OnRound(6, [&] { show.state.StopRequested = true; });
+    RunShowLoop(show.context, target);
+    ASSERT_EQ(Frames(), 6);
+    EXPECT_NEAR(target.times[1] - target.times[0], row.firstGap, 1e-9);
+    for (int frame = 2; frame < Frames(); ++frame) {
+        EXPECT_NEAR(target.times[frame] - target.times[frame - 1], row.laterGaps, 1e-9) << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateWakeUpTest,
+                         testing::Values(LateCase{"SlightlyLate", 74, 0.003, 0.029, 0.026},
+                                         // Later than a whole phase: the next one is empty.
+                                         LateCase{"LaterThanAPhase", 74, 0.040, 0.066, 0.040},
+                                         LateCase{"EmptyPhases", 100, 0.002, 0.002, 0.002}),
+                         RowName{});
+
+// Events that arrive during the idle phase run when they arrive, each in its
+// own round; the phase still ends at its deadline.
+TEST_F(LoopTest, EventsRunAsTheyArriveAndThePhaseKeepsItsDeadline) {
+    const double start = Now();
+    std::vector<double> ran;
+    show.services.ArriveAt(start + 0.005, [&] { ran.push_back(Now()); });
+    show.services.ArriveAt(start + 0.0201, [&] { ran.push_back(Now()); });
+    OnRound(4, [&] { show.state.StopRequested = true; });
+    RunShowLoop(show.context, target);
+    ASSERT_EQ(ran.size(), 2U);
+    EXPECT_DOUBLE_EQ(ran[0], start + 0.005);
+    EXPECT_DOUBLE_EQ(ran[1], start + 0.0201);
+    ASSERT_EQ(Frames(), 2);
+    EXPECT_NEAR(target.times[1] - target.times[0], 0.026, 1e-9);
+    EXPECT_EQ(Rounds(), 4);
+}
+
+// A stop that arrives in the middle of the idle phase ends the show then, not
+// at the end of the phase.
+TEST_F(LoopTest, AStopSkipsTheRestOfTheIdlePhase) {
+    const double start = Now();
+    show.services.ArriveAt(start + 0.026 * 2 + 0.003, [&] { show.state.StopRequested = true; });
     RunShowLoop(show.context, target);
     EXPECT_EQ(Frames(), 3);
-    EXPECT_EQ(Rounds(), 9);
+    EXPECT_EQ(Rounds(), 3);
+    EXPECT_NEAR(Now() - start, 0.026 * 2 + 0.003, 1e-9);
 }
 
 // A refused password clears the stop again within the same round: the show
-// goes on with the next idle round and keeps its ramp.
+// waits out the rest of the phase and goes on with its ramp.
 TEST_F(LoopTest, AWithdrawnStopLetsTheShowGoOn) {
-    target.ramp = &show.state.WarpRamp;
-    OnRound(60, [&] {
+    OnRound(14, [&] {
         show.state.StopRequested = true;
         show.state.StopRequested = false;
     });
-    OnRound(80, [&] { show.state.StopRequested = true; });
+    show.services.ArriveAt(Now() + 13 * 0.026 + 0.01, [] {});
+    OnRound(21, [&] { show.state.StopRequested = true; });
     RunShowLoop(show.context, target);
-    EXPECT_EQ(Frames(), 20);
-    EXPECT_EQ(Rounds(), 80);
+    ASSERT_EQ(Frames(), 20);
+    EXPECT_NEAR(target.times[14] - target.times[13], 0.026, 1e-9);
     EXPECT_EQ(target.ramps[16], target.ramps[13]);
+}
+
+// The stop from a handler that runs during the frame itself still lets one
+// round of events run before the show ends.
+TEST_F(LoopTest, AStopDuringTheFrameStillGetsOneEventRound) {
+    target.afterFrame = [&](int frame) { show.state.StopRequested = frame == 2; };
+    RunShowLoop(show.context, target);
+    EXPECT_EQ(Frames(), 2);
+    EXPECT_EQ(Rounds(), 2);
 }
 
 TEST_F(LoopTest, ThePreviewEndsWhenItsHostGoesAfterTheFramesIdleRounds) {
     FakeWindowSystem windows;
     show.state.PreviewParent = windows.AddWindow("Display Properties");
-    target.ramp = &show.state.WarpRamp;
-    OnRound(2 * 4 + 2, [&] { windows.RemoveWindow(show.state.PreviewParent); });
+    OnRound(3, [&] { windows.RemoveWindow(show.state.PreviewParent); });
     RunPreviewLoop(show.context, target, windows);
     EXPECT_EQ(Frames(), 3);
-    EXPECT_EQ(Rounds(), 12);
+    EXPECT_EQ(Rounds(), 3);
 }
 
 TEST_F(LoopTest, ThePreviewRampStopsAtHalfTheLimit) {
     FakeWindowSystem windows;
     show.state.PreviewParent = windows.AddWindow("Display Properties");
-    target.ramp = &show.state.WarpRamp;
-    OnRound(4 * 15, [&] { show.state.StopRequested = true; });
+    OnRound(15, [&] { show.state.StopRequested = true; });
     RunPreviewLoop(show.context, target, windows);
     ASSERT_EQ(Frames(), 15);
     EXPECT_NEAR(target.ramps[14], 0.4096, 1e-6);
@@ -180,14 +262,12 @@ TEST_F(LoopTest, ThePreviewRampStopsAtHalfTheLimit) {
 TEST_F(LoopTest, APreviewWithoutHostRendersNothing) {
     FakeWindowSystem windows;
     show.state.PreviewParent = 12345;
-    target.ramp = &show.state.WarpRamp;
     RunPreviewLoop(show.context, target, windows);
     EXPECT_EQ(Frames(), 0);
     EXPECT_EQ(Rounds(), 0);
 }
 
 TEST_F(LoopTest, AStopBeforeTheLoopRendersNothing) {
-    target.ramp = &show.state.WarpRamp;
     show.state.StopRequested = true;
     RunShowLoop(show.context, target);
     EXPECT_EQ(Frames(), 0);

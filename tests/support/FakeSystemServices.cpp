@@ -1,6 +1,7 @@
 // The in-memory system services that tests drive.
 #include "support/FakeSystemServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimbolo {
@@ -45,6 +46,27 @@ void FakeSystemServices::ProcessPendingEvents() {
     if (eventHook_) {
         eventHook_();
     }
+}
+
+void FakeSystemServices::ArriveAt(double at, std::function<void()> event) {
+    // Kept in order of arrival; equal times in the order scheduled.
+    const auto later =
+        std::upper_bound(arrivals_.begin(), arrivals_.end(), at,
+                         [](double time, const auto& arrival) { return time < arrival.first; });
+    arrivals_.emplace(later, at, std::move(event));
+}
+
+void FakeSystemServices::WaitForEvents(double deadline) {
+    ++waits_;
+    if (!arrivals_.empty() && !(deadline < arrivals_.front().first)) {
+        auto [at, event] = std::move(arrivals_.front());
+        arrivals_.erase(arrivals_.begin());
+        monotonic_ = std::max(monotonic_, at);
+        event();
+    } else {
+        monotonic_ = std::max(monotonic_, deadline + wakeUpDelay_);
+    }
+    ProcessPendingEvents();
 }
 
 void FakeSystemServices::ShowExclamation(std::string_view message, std::string_view caption) {

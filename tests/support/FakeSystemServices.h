@@ -24,6 +24,10 @@ namespace nimbolo {
 // ClockTicks() returns a counter that starts at 0 and advances by the ticks
 // step (0 unless set) after every reading, so by default every reading falls
 // within the same tick.
+// The monotonic clock is separate: it starts at 1000 s and moves only by hand
+// (AdvanceMonotonic) or in WaitForEvents, which jumps it to the next arrival
+// scheduled with ArriveAt, or to the deadline when none comes before it, and
+// then runs one event round as ProcessPendingEvents does.
 class FakeSystemServices : public SystemServices {
   public:
     struct ShownMessage {
@@ -35,6 +39,8 @@ class FakeSystemServices : public SystemServices {
     double TimeOfDay() override;
     std::uint64_t ClockTicks() override;
     void ProcessPendingEvents() override;
+    double MonotonicSeconds() override { return monotonic_; }
+    void WaitForEvents(double deadline) override;
     void ShowExclamation(std::string_view message, std::string_view caption) override;
     void SetMousePointer(MousePointer pointer) override;
 
@@ -51,8 +57,17 @@ class FakeSystemServices : public SystemServices {
     int TimeOfDayReads() const { return timeOfDayReads_; }
     int ClockTicksReads() const { return clockTicksReads_; }
 
-    // Event rounds: the hook runs inside every ProcessPendingEvents(), after
-    // the clock has advanced by its per-round step.
+    // The monotonic clock and the events that arrive while WaitForEvents
+    // blocks: `event` runs (before the round's hook) in the first wait whose
+    // deadline is not before `at`, with the clock moved to `at`.
+    void AdvanceMonotonic(double seconds) { monotonic_ += seconds; }
+    // A wait that runs to its deadline wakes this much later (a busy machine).
+    void SetWakeUpDelay(double seconds) { wakeUpDelay_ = seconds; }
+    void ArriveAt(double at, std::function<void()> event);
+    int WaitForEventsCalls() const { return waits_; }
+
+    // Event rounds: the hook runs inside every ProcessPendingEvents() and
+    // WaitForEvents(), after the clock has advanced by its per-round step.
     int ProcessPendingEventsCalls() const { return eventRounds_; }
     void SetProcessPendingEventsHook(std::function<void()> hook) { eventHook_ = std::move(hook); }
 
@@ -78,6 +93,10 @@ class FakeSystemServices : public SystemServices {
     int clockTicksReads_ = 0;
     int eventRounds_ = 0;
     std::function<void()> eventHook_;
+    double monotonic_ = 1000.0;
+    double wakeUpDelay_ = 0.0;
+    std::vector<std::pair<double, std::function<void()>>> arrivals_;
+    int waits_ = 0;
     std::vector<ShownMessage> messages_;
     std::function<void(const ShownMessage&)> messageHook_;
     std::vector<MousePointer> pointerChanges_;

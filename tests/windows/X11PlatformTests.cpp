@@ -6,6 +6,8 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11FrameOutput.h"
+#include "platform/PointerDisplay.h"
+#include "windows/X11ShowWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,7 +19,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace nimbolo::test {
@@ -63,10 +68,12 @@ protected:
     }
 
     // Counts the pixels of the window's (0, 0, width, height) that differ
-    // from Pattern.
-    int Mismatches(int width = Width, int height = Height) {
-        XImage* image = XGetImage(display_->Handle(), window_, 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    // from Pattern; with `screen`, of the screen's at (0, 0).
+    int Mismatches(int width = Width, int height = Height, bool screen = false) {
+        Display* display = display_->Handle();
+        XImage* image =
+            XGetImage(display, screen ? DefaultRootWindow(display) : window_, 0, 0,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (image == nullptr) {
             return -1;
         }
@@ -133,6 +140,82 @@ TEST_F(X11Platform, APartialFrameOnlyCoversItsRectangle) {
         }
     }
     EXPECT_EQ(Mismatches(), blackCorner);
+}
+
+// Parts land where they belong, clipped to the frame, on both paths; the rest
+// of the window keeps what it showed.
+TEST_F(X11Platform, PartsOfAFrameChangeOnlyTheirRectangles) {
+    for (const bool shared : {true, false}) {
+        X11FrameOutput output(display_, window_, shared);
+        Bitmap pattern = shared ? output.CreateSharedBitmap(Width, Height)
+                                : Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
+        ASSERT_TRUE(pattern);
+        Fill(pattern.Pixels());
+        ASSERT_TRUE(output.Put(pattern.Pixels(), Width, Height));
+        Bitmap black = shared ? output.CreateSharedBitmap(Width, Height)
+                              : Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
+        for (int y = 0; y < Height; ++y) {
+            std::fill_n(black.Pixels().ColourRow(y), Width, Xrgb{0});
+        }
+        const std::vector<X11FrameOutput::Part> parts{
+            {2, 3, 5, 4}, {Width - 3, Height - 2, 10, 10}, {-4, 40, 6, 2}};
+        ASSERT_TRUE(output.PutParts(black.Pixels(), Width, Height, parts));
+        EXPECT_EQ(output.LastPutShared(), shared);
+        int expected = 0;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const bool inside = std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
+                    return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+                });
+                expected += inside && Pattern(x, y) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(Mismatches(), expected) << (shared ? "shared output" : "plain output");
+        EXPECT_FALSE(output.PutParts(black.Pixels(), Width, Height,
+                                     std::vector<X11FrameOutput::Part>{{Width, 0, 4, 4}}))
+            << "nothing inside the frame";
+    }
+}
+
+// Frames send only what changed, so what another window hid must come back
+// from the last frame when that window goes.
+TEST_F(X11Platform, TheShowWindowRepaintsWhatWasUncoveredFromTheLastFrame) {
+    Display* x = display_->Handle();
+    PointerDisplayCount pointer;
+    X11ShowWindow show(display_, *pump_, pointer);
+    show.Move(0, 0, Width, Height);
+    show.Show();
+    Surface frame = CreateCompatibleDC(Surface{});
+    Bitmap bitmap = CreateCompatibleBitmap(frame, Width, Height);
+    SelectObject(frame, bitmap);
+    Fill(frame.Pixels());
+    // Events run until the screen shows `wanted` mismatches.
+    const auto settle = [&](auto wanted) {
+        for (int round = 0; round < 100; ++round) {
+            pump_->DeliverQueuedLater();
+            QCoreApplication::processEvents();
+            if (wanted(Mismatches(Width, Height, true))) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    show.CopyFrame(frame, Width, Height);
+    ASSERT_TRUE(settle([](int wrong) { return wrong == 0; })) << "the first frame";
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x808080;
+    const Window cover = XCreateWindow(x, DefaultRootWindow(x), 10, 8, 30, 20, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    EXPECT_GT(Mismatches(Width, Height, true), 0) << "the covering window shows";
+    XDestroyWindow(x, cover);
+    XSync(x, False);
+    EXPECT_TRUE(settle([](int wrong) { return wrong == 0; }))
+        << Mismatches(Width, Height, true) << " pixels differ from the last frame";
 }
 
 TEST_F(X11Platform, AWindowSurfacesCompatibleBitmapsLiveInSharedMemory) {

@@ -1,18 +1,36 @@
 // System services of the running program, over Qt and the C library clock.
+// Waits for events block in Qt's event dispatcher, which also watches a
+// timer descriptor that ends the wait at its deadline.
 #include "platform/qt/QtSystemServices.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <ctime>
 
 namespace nimbolo {
 
+QtSystemServices::QtSystemServices() = default;
+
 QtSystemServices::~QtSystemServices() {
     if (waitCursorSet_ && QGuiApplication::instance() != nullptr) {
         QGuiApplication::restoreOverrideCursor();
+    }
+    wakeUpNotifier_.reset();
+    if (wakeUpTimer_ >= 0) {
+        close(wakeUpTimer_);
     }
 }
 
@@ -31,6 +49,55 @@ std::uint64_t QtSystemServices::ClockTicks() {
 }
 
 void QtSystemServices::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+double QtSystemServices::MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+bool QtSystemServices::ArmWakeUp(double deadline) {
+    if (wakeUpTimer_ < 0) {
+        wakeUpTimer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (wakeUpTimer_ < 0) {
+            return false;
+        }
+        wakeUpNotifier_ = std::make_unique<QSocketNotifier>(wakeUpTimer_, QSocketNotifier::Read);
+        QObject::connect(wakeUpNotifier_.get(), &QSocketNotifier::activated, [fd = wakeUpTimer_] {
+            std::uint64_t expirations = 0;
+            [[maybe_unused]] const auto got = read(fd, &expirations, sizeof expirations);
+        });
+    }
+    double whole = 0;
+    const double fraction = std::modf(deadline, &whole);
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(whole);
+    when.it_value.tv_nsec = std::clamp(static_cast<long>(fraction * 1e9), 1L, 999999999L);
+    return timerfd_settime(wakeUpTimer_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+}
+
+void QtSystemServices::WaitForEvents(double deadline) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr) {
+        SystemServices::WaitForEvents(deadline);
+        return;
+    }
+    // What is waiting runs first; the caller looks at its effect before any wait.
+    if (dispatcher->processEvents(QEventLoop::AllEvents) || !(deadline > MonotonicSeconds())) {
+        return;
+    }
+    if (ArmWakeUp(deadline)) {
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    // No timer descriptor: a Qt timer, rounded up to whole milliseconds.
+    const double remaining = std::ceil((deadline - MonotonicSeconds()) * 1000.0);
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    wakeUp.start(std::chrono::milliseconds(static_cast<std::int64_t>(std::max(remaining, 0.0))));
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 void QtSystemServices::ShowExclamation(std::string_view message, std::string_view caption) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),

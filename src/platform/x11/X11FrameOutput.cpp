@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -181,6 +182,11 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
 }
 
 bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
+    return PutParts(pixels, width, height, std::vector<Part>{{0, 0, width, height}});
+}
+
+bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
+                              const std::vector<Part>& parts) {
     lastPutShared_ = false;
     const Format& format = *format_;
     if (pixels.IsEmpty() || pixels.format != PixelFormat::Xrgb32 || format.visual == nullptr) {
@@ -191,12 +197,31 @@ bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
     if (width <= 0 || height <= 0) {
         return false;
     }
+    // The parts inside the frame.
+    std::vector<Part> inside;
+    inside.reserve(parts.size());
+    for (const Part& part : parts) {
+        const int left = std::max(part.x, 0);
+        const int top = std::max(part.y, 0);
+        const auto right = static_cast<int>(std::min<std::int64_t>(std::int64_t{part.x} + part.width, width));
+        const auto bottom =
+            static_cast<int>(std::min<std::int64_t>(std::int64_t{part.y} + part.height, height));
+        if (left < right && top < bottom) {
+            inside.push_back({left, top, right - left, bottom - top});
+        }
+    }
+    if (inside.empty()) {
+        return false;
+    }
     Display* x = display_->Handle();
     const auto w = static_cast<unsigned>(width);
     const auto h = static_cast<unsigned>(height);
 
     if (const auto found = segments_->byData.find(pixels.data); found != segments_->byData.end()) {
-        XShmPutImage(x, window_, format.gc, found->second->image, 0, 0, 0, 0, w, h, False);
+        for (const Part& part : inside) {
+            XShmPutImage(x, window_, format.gc, found->second->image, part.x, part.y, part.x, part.y,
+                         static_cast<unsigned>(part.width), static_cast<unsigned>(part.height), False);
+        }
         XSync(x, False);
         lastPutShared_ = true;
         return true;
@@ -210,7 +235,10 @@ bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
             return false;
         }
         image->byte_order = NativeByteOrder;
-        XPutImage(x, window_, format.gc, image, 0, 0, 0, 0, w, h);
+        for (const Part& part : inside) {
+            XPutImage(x, window_, format.gc, image, part.x, part.y, part.x, part.y,
+                      static_cast<unsigned>(part.width), static_cast<unsigned>(part.height));
+        }
         image->data = nullptr;
         XDestroyImage(image);
         XSync(x, False);
@@ -220,30 +248,37 @@ bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
     if (!format.trueColour) {
         return false;
     }
-    // Another TrueColor layout: each pixel converted into the window's own.
-    XImage* image =
-        XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0, nullptr, w, h, 32, 0);
-    if (image == nullptr) {
-        return false;
-    }
-    image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), h));
-    if (image->data == nullptr) {
-        XDestroyImage(image);
-        return false;
-    }
-    for (int y = 0; y < height; ++y) {
-        const Xrgb* row = pixels.ColourRow(y);
-        for (int column = 0; column < width; ++column) {
-            const Xrgb pixel = row[column];
-            XPutPixel(image, column, y,
-                      format.red.From8((pixel >> 16) & 0xFFu) | format.green.From8((pixel >> 8) & 0xFFu) |
-                          format.blue.From8(pixel & 0xFFu));
+    // Another TrueColor layout: each part's pixels converted into the
+    // window's own.
+    bool sent = false;
+    for (const Part& part : inside) {
+        const auto pw = static_cast<unsigned>(part.width);
+        const auto ph = static_cast<unsigned>(part.height);
+        XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
+                                     nullptr, pw, ph, 32, 0);
+        if (image == nullptr) {
+            continue;
         }
+        image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), ph));
+        if (image->data == nullptr) {
+            XDestroyImage(image);
+            continue;
+        }
+        for (int y = 0; y < part.height; ++y) {
+            const Xrgb* row = pixels.ColourRow(part.y + y) + part.x;
+            for (int column = 0; column < part.width; ++column) {
+                const Xrgb pixel = row[column];
+                XPutPixel(image, column, y,
+                          format.red.From8((pixel >> 16) & 0xFFu) | format.green.From8((pixel >> 8) & 0xFFu) |
+                              format.blue.From8(pixel & 0xFFu));
+            }
+        }
+        XPutImage(x, window_, format.gc, image, 0, 0, part.x, part.y, pw, ph);
+        XDestroyImage(image);
+        sent = true;
     }
-    XPutImage(x, window_, format.gc, image, 0, 0, 0, 0, w, h);
-    XDestroyImage(image);
     XSync(x, False);
-    return true;
+    return sent;
 }
 
 } // namespace nimbolo

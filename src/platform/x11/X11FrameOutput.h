@@ -1,11 +1,12 @@
-// Copies frames from our bitmaps into an X window in one copy per frame:
-// bitmaps made for the window live in MIT-SHM segments that the server reads
-// in place; other pixels travel with a plain XPutImage.
+// Copies frames from our bitmaps into an X window, whole or only the parts
+// that changed: bitmaps made for the window live in MIT-SHM segments that the
+// server reads in place; other pixels travel with a plain XPutImage.
 #pragma once
 
 #include "platform/raster/Bitmap.h"
 
 #include <memory>
+#include <vector>
 
 namespace nimbolo {
 
@@ -31,9 +32,31 @@ public:
     // it, so the pixels may change at once. False when nothing was sent.
     bool Put(const PixelBuffer& pixels, int width, int height);
 
+    // A rectangle of the frame, copied to the same place in the window.
+    struct Part {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    // Like Put, for the given parts of the width x height rectangle only (each
+    // clipped to it), in one batch with one wait for the server. False when
+    // nothing was sent.
+    bool PutParts(const PixelBuffer& pixels, int width, int height, const std::vector<Part>& parts);
+    // The same for any rectangles with x, y, width and height members.
+    template <typename Rects>
+    bool PutParts(const PixelBuffer& pixels, int width, int height, const Rects& rects) {
+        std::vector<Part> parts;
+        parts.reserve(rects.size());
+        for (const auto& rect : rects) {
+            parts.push_back({rect.x, rect.y, rect.width, rect.height});
+        }
+        return PutParts(pixels, width, height, parts);
+    }
+
     // Whether bitmaps for this window can live in shared memory.
     bool SharedMemoryAvailable() const;
-    // Whether the last Put went through shared memory.
+    // Whether the last Put or PutParts went through shared memory.
     bool LastPutShared() const { return lastPutShared_; }
 
 private:

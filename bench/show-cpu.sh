@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The full-screen show's cost on a private 1920 x 1080 Xvfb, at the default
+# settings:
+#   - the show's CPU time as a share of the wall time over a run of SECONDS
+#     (20 unless given) and its frame rate (a probe counts the frames through
+#     XDamage), then the X server's CPU per frame over as many seconds more
+#     without the probe, read from /proc/<pid>/stat of both processes;
+#   - in the same run, the server's CPU per full-frame MIT-SHM put of the
+#     screen, and the ratio of the two;
+#   - the time from a key press (sent through XTest) to the end of the show's
+#     process at Playspeed 1, 70 and 100.
+# Usage: bench/show-cpu.sh path/to/nimbolo [SECONDS]
+set -euo pipefail
+
+binary="$(realpath "$1")"
+seconds="${2:-20}"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+probe="$work/x-frame-probe"
+cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
+          echo "pid $!")
+read -r _ xvfb_pid <&3
+read -r display_number <&3
+export DISPLAY=":$display_number"
+show_pid=""
+cleanup() {
+    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+ticks=$(getconf CLK_TCK)
+# User plus system CPU of a process, in clock ticks.
+cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Starts the show with the given settings file content; sets show_pid.
+start_show() {
+    rm -rf "$work/config"
+    mkdir -p "$work/config/nimbolo"
+    printf '%s' "$1" >"$work/config/nimbolo/nimbolo.ini"
+    XDG_CONFIG_HOME="$work/config" "$binary" /S &
+    show_pid=$!
+}
+
+stop_show() {
+    kill -TERM "$show_pid" 2>/dev/null || true
+    wait "$show_pid" 2>/dev/null || true
+    show_pid=""
+}
+
+# The show at the default settings, measured after its start-up.
+start_show ""
+sleep 3
+show_before=$(cpu "$show_pid")
+server_before=$(cpu "$xvfb_pid")
+start=$(date +%s.%N)
+frames=$("$probe" count "$seconds")
+end=$(date +%s.%N)
+show_after=$(cpu "$show_pid")
+server_after=$(cpu "$xvfb_pid")
+# The probe's own damage tracking costs the server too: the server's CPU is
+# read once more over as long a stretch without it (same show, same pace).
+quiet_before=$(cpu "$xvfb_pid")
+sleep "$seconds"
+quiet_after=$(cpu "$xvfb_pid")
+stop_show
+
+# The server's cost of full-frame puts, in the same server.
+puts=300
+put_before=$(cpu "$xvfb_pid")
+"$probe" put "$puts"
+put_after=$(cpu "$xvfb_pid")
+
+awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v t="$ticks" -v f="$frames" \
+    -v s=$((show_after - show_before)) -v x=$((server_after - server_before)) \
+    -v p=$((put_after - put_before)) -v n="$puts" -v q=$((quiet_after - quiet_before)) 'BEGIN {
+    show = s / t; server = x / t; put = p / t / n * 1000;
+    probed = f > 0 ? server / f * 1000 : 0;
+    perFrame = f > 0 ? q / t / f * 1000 : 0;
+    ratio = put > 0 ? perFrame / put : 0;
+    printf("show CPU      %.2f s over %.1f s wall = %.2f %%   (goal <= 5 %%: %s)\n", show, wall, show / wall * 100,
+           (show / wall <= 0.05) ? "met" : "MISSED");
+    printf("frame rate    %.1f fps (%d frames)\n", f / wall, f);
+    printf("server CPU    %.3f ms per frame (%.3f ms with the frame probe attached); full-frame put %.3f ms\n",
+           perFrame, probed, put);
+    printf("              ratio %.3f (with the probe %.3f)   (goal <= 0.3: %s)\n", ratio,
+           put > 0 ? probed / put : 0, (put > 0 && ratio <= 0.3) ? "met" : "MISSED");
+}'
+
+# Key press to the end of the show's process, at each speed, five times each.
+presses=${NIMBOLO_KEY_PRESSES:-5}
+for speed in 1 70 100; do
+    times=()
+    for _ in $(seq 1 "$presses"); do
+        start_show "$(printf '[nimbolo]\nPlayspeed=%s\n' "$speed")"
+        sleep 2
+        ms=$("$probe" key "$show_pid")
+        if [ "$ms" -lt 0 ]; then
+            times+=(never)
+            stop_show
+            continue
+        fi
+        wait "$show_pid" 2>/dev/null || true
+        show_pid=""
+        times+=("$ms")
+    done
+    worst=$(printf '%s\n' "${times[@]}" | sort -n | tail -1)
+    verdict=MISSED
+    if [[ " ${times[*]} " != *" never "* ]] && [ "$worst" -le 100 ]; then
+        verdict=met
+    fi
+    echo "Playspeed $speed: key press to end of show ${times[*]} ms (goal <= 100 ms every time: $verdict)"
+done

@@ -1,0 +1,382 @@
+// What reaches the window: after the first frame only the changed parts go,
+// and a window that applies them holds exactly the back buffer after every
+// frame, in both motion models, with and without stars, pictures and
+// transparency. Also the rectangles of ChangedArea, and the depth order
+// against the exchange sort it replaced.
+#include "EngineFixture.h"
+
+#include "engine/ChangedArea.h"
+#include "engine/RenderFrame.h"
+#include "engine/Scene.h"
+#include "engine/ShowLoop.h"
+#include "engine/Sprites.h"
+#include "engine/StartShow.h"
+#include "platform/picture/PictureBox.h"
+#include "platform/raster/Gdi.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace nimbolo::test {
+namespace {
+
+using test::PrintTo;
+using Rect = DirtyRegion::Rect;
+
+// A window in memory: whole frames and parts land in its own pixels, which
+// start as garbage.
+class MirrorTarget final : public FrameTarget {
+public:
+    MirrorTarget(int width, int height)
+        : width_(width),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00ABCDEF) {}
+
+    Surface& WindowSurface() override { return unused_; }
+    void Present() override {}
+    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override {
+        ++wholeFrames;
+        Apply(frame, {{0, 0, width, height}});
+    }
+    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                        const std::vector<Rect>& changed) override {
+        ++partFrames;
+        for (const Rect& rect : changed) {
+            EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+                        rect.x + rect.width <= width && rect.y + rect.height <= height)
+                << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+            sentPixels += std::int64_t{rect.width} * rect.height;
+        }
+        EXPECT_LE(changed.size(), ChangedArea::MaxRects);
+        Apply(frame, changed);
+    }
+
+    // The pixels that differ from the frame's.
+    int Differences(const Surface& frame, int height) const {
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            const Xrgb* row = frame.Pixels().ColourRow(y);
+            for (int x = 0; x < width_; ++x) {
+                differing += row[x] != pixels_[static_cast<std::size_t>(y) * width_ + x] ? 1 : 0;
+            }
+        }
+        return differing;
+    }
+
+    int wholeFrames = 0;
+    int partFrames = 0;
+    std::int64_t sentPixels = 0;
+
+private:
+    void Apply(const Surface& frame, const std::vector<Rect>& rects) {
+        for (const Rect& rect : rects) {
+            for (int y = rect.y; y < rect.y + rect.height; ++y) {
+                const Xrgb* row = frame.Pixels().ColourRow(y);
+                std::copy(row + rect.x, row + rect.x + rect.width,
+                          &pixels_[static_cast<std::size_t>(y) * width_ + rect.x]);
+            }
+        }
+    }
+
+    int width_;
+    std::vector<Xrgb> pixels_;
+    Surface unused_;
+};
+
+// A white (key-colour) field with a coloured ring and a corner block, so the
+// transparent copy has holes and runs of several lengths.
+QImage RingPicture() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const int distance = (x - 20) * (x - 20) + (y - 15) * (y - 15);
+            if ((distance > 30 && distance < 160) || (x < 6 && y > 22)) {
+                image.setPixel(x, y, qRgb(30 + 5 * x, 220 - 6 * y, 120));
+            }
+        }
+    }
+    return image;
+}
+
+// A show after StartShow and the window's load, with its sprites prepared
+// for a width x height scene.
+class PreparedShow final : public SaverWindows {
+public:
+    PreparedShow(TestShow& show, int width, int height) : show_(show) {
+        StartShow(show.context, *this);
+        show.SetScene(width, height);
+        InitScene(show.context);
+        window_ = CreateCompatibleDC(Surface{});
+        bitmap_ = CreateCompatibleBitmap(window_, width, height);
+        SelectObject(window_, bitmap_);
+        picName_.SetBackColor(0);
+        PrepareSprites(show.context, picName_, window_);
+    }
+    ~PreparedShow() override { ReleaseSprites(show_.context); }
+    PreparedShow(const PreparedShow&) = delete;
+    PreparedShow& operator=(const PreparedShow&) = delete;
+
+    void RunShowWindow(ShowContext&) override {}
+    void RunPreviewWindow(ShowContext&) override {}
+
+    // Frames as the show loop renders them.
+    void Render(MirrorTarget& target, int frames) {
+        for (int frame = 1; frame <= frames; ++frame) {
+            AdvanceRamp(show_.context, 100.0F);
+            RenderFrame(show_.context, target);
+            ASSERT_EQ(target.Differences(show_.state.BackBuffer.Surface, show_.state.SceneHeight), 0)
+                << "frame " << frame;
+        }
+    }
+
+private:
+    TestShow& show_;
+    Surface window_;
+    Bitmap bitmap_;
+    PictureBox picName_;
+};
+
+enum class Pictures { None, Message, RandomColours, Picture };
+
+struct PartsCase {
+    const char* name;
+    bool stock;
+    bool stars;
+    Pictures pictures;
+    bool transparent;
+    std::int16_t numPics;
+    std::int16_t numStars;
+};
+
+class FramePartsTest : public testing::TestWithParam<PartsCase> {};
+
+TEST_P(FramePartsTest, TheWindowHoldsTheBackBufferAfterEveryFrame) {
+    const PartsCase& row = GetParam();
+    constexpr int Width = 320;
+    constexpr int Height = 200;
+    constexpr int Frames = 160;
+    TestShow show{77};
+    Settings& settings = show.settings;
+    settings.UserFntNm = "Liberation Sans";
+    settings.StockField = row.stock ? 1 : 0;
+    settings.StarEnabl = row.stars ? -1 : 0;
+    settings.NumStars = row.numStars;
+    settings.NumPics = row.numPics;
+    settings.TransPrnt = row.transparent ? -1 : 0;
+    settings.UserText = row.pictures == Pictures::None ? "" : "ZEB";
+    settings.RandColor = row.pictures == Pictures::RandomColours ? -1 : 0;
+    QTemporaryDir folder;
+    if (row.pictures == Pictures::Picture) {
+        ASSERT_TRUE(RingPicture().save(folder.filePath("picture.bmp"), "BMP"));
+        settings.IsImage = 1;
+        settings.ImagePath = folder.path().toStdString() + "/";
+        settings.ImageName = "picture.bmp";
+    }
+    PreparedShow prepared(show, Width, Height);
+    MirrorTarget target(Width, Height);
+    prepared.Render(target, Frames);
+    EXPECT_EQ(target.wholeFrames, 1) << "only the first frame goes whole";
+    EXPECT_EQ(target.partFrames, Frames - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FramePartsTest,
+    testing::Values(PartsCase{"EnhancedStarsOnly", false, true, Pictures::None, false, 0, 60},
+                    PartsCase{"StockStarsOnly", true, true, Pictures::None, false, 0, 60},
+                    PartsCase{"NothingEnabled", false, false, Pictures::None, false, 0, 0},
+                    PartsCase{"EnhancedMessage", false, true, Pictures::Message, false, 15, 10},
+                    PartsCase{"StockMessageTransparent", true, true, Pictures::Message, true, 15, 10},
+                    PartsCase{"EnhancedRandomColours", false, false, Pictures::RandomColours, false, 20, 0},
+                    PartsCase{"EnhancedPicture", false, true, Pictures::Picture, false, 20, 100},
+                    PartsCase{"EnhancedPictureTransparent", false, true, Pictures::Picture, true, 20, 100},
+                    PartsCase{"StockPictureTransparent", true, false, Pictures::Picture, true, 20, 0},
+                    PartsCase{"StockPictureOpaque", true, true, Pictures::Picture, false, 20, 100},
+                    // Crowded: the drawing is kept on tiles, the parts in bands.
+                    PartsCase{"CrowdedTransparent", false, true, Pictures::Picture, true, 120, 300},
+                    PartsCase{"CrowdedStockOpaque", true, true, Pictures::Picture, false, 120, 300}),
+    RowName{});
+
+// At the default settings a frame sends a small share of the frame.
+TEST(FrameParts, DefaultSettingsSendLittle) {
+    constexpr int Width = 640;
+    constexpr int Height = 480;
+    TestShow show{3};
+    show.settings.UserFntNm = "Liberation Sans";
+    PreparedShow prepared(show, Width, Height);
+    MirrorTarget target(Width, Height);
+    constexpr int Frames = 100;
+    prepared.Render(target, Frames);
+    EXPECT_LT(static_cast<double>(target.sentPixels) / (Frames - 1), 0.25 * Width * Height);
+}
+
+// Every marked pixel is covered, by rectangles inside the frame that do not
+// overlap, at most MaxRects of them.
+void ExpectCovers(const std::vector<Rect>& marked, const std::vector<Rect>& rects, int width, int height) {
+    std::vector<int> covered(static_cast<std::size_t>(width) * height, 0);
+    ASSERT_LE(rects.size(), ChangedArea::MaxRects);
+    for (const Rect& rect : rects) {
+        ASSERT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+                    rect.x + rect.width <= width && rect.y + rect.height <= height);
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            for (int x = rect.x; x < rect.x + rect.width; ++x) {
+                ASSERT_EQ(++covered[static_cast<std::size_t>(y) * width + x], 1)
+                    << "overlap at " << x << "," << y;
+            }
+        }
+    }
+    for (const Rect& rect : marked) {
+        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, height); ++y) {
+            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, width); ++x) {
+                ASSERT_EQ(covered[static_cast<std::size_t>(y) * width + x], 1) << "missed " << x << "," << y;
+            }
+        }
+    }
+}
+
+struct AreaCase {
+    const char* name;
+    int rectangles;
+    int largest;
+};
+
+class ChangedAreaTest : public testing::TestWithParam<AreaCase> {};
+
+TEST_P(ChangedAreaTest, CoversWhatChangedWithoutOverlaps) {
+    const AreaCase& row = GetParam();
+    constexpr int Width = 301; // not a multiple of the tile size
+    constexpr int Height = 203;
+    std::mt19937 generator(static_cast<unsigned>(row.rectangles * 31 + row.largest));
+    for (int round = 0; round < 20; ++round) {
+        ChangedArea area(Width, Height);
+        std::vector<Rect> marked;
+        for (int i = 0; i < row.rectangles; ++i) {
+            std::uniform_int_distribution<int> position(-20, Width + 5);
+            std::uniform_int_distribution<int> size(1, row.largest);
+            const Rect rect{position(generator), position(generator) * Height / Width, size(generator),
+                            size(generator)};
+            marked.push_back(rect);
+            area.Add(rect);
+        }
+        ExpectCovers(marked, area.Rects(), Width, Height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedAreaTest,
+                         testing::Values(AreaCase{"OneSmall", 1, 3}, AreaCase{"FewPictures", 8, 60},
+                                         AreaCase{"ManyStars", 400, 2}, AreaCase{"ManyLarge", 60, 150}),
+                         RowName{});
+
+TEST(ChangedArea, NothingMarkedIsNothingToSend) {
+    ChangedArea area(100, 100);
+    area.Add({-10, -10, 5, 5});
+    area.Add({50, 50, 0, 10});
+    EXPECT_TRUE(area.Empty());
+    EXPECT_TRUE(area.Rects().empty());
+}
+
+TEST(ChangedArea, APictureMovingDownIsOneRectangle) {
+    ChangedArea area(640, 480);
+    area.Add({64, 80, 64, 40});
+    area.Add({64, 88, 64, 40});
+    const std::vector<Rect> rects = area.Rects();
+    ASSERT_EQ(rects.size(), 1U);
+    EXPECT_EQ(rects[0].x, 64);
+    EXPECT_EQ(rects[0].y, 80);
+    EXPECT_EQ(rects[0].width, 64);
+    EXPECT_EQ(rects[0].height, 48);
+}
+
+// The order pairwise exchanges of neighbours give (the sort the frame used
+// before): greater depth first swapped, equal depths never.
+void ExchangeSort(std::vector<std::int16_t>& order, const std::vector<PicRecord>& pics) {
+    const auto depth = [&](std::int16_t index) { return pics[static_cast<std::size_t>(index - 1)].Depth; };
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            if (depth(order[i]) > depth(order[i + 1])) {
+                std::swap(order[i], order[i + 1]);
+                exchanged = true;
+            }
+        }
+    }
+}
+
+struct SortCase {
+    const char* name;
+    int pictures;
+    int distinctDepths; // few give many ties
+    int nans;
+};
+
+class DepthOrderTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(DepthOrderTest, GivesTheExchangeSortsOrder) {
+    const SortCase& row = GetParam();
+    std::mt19937 generator(static_cast<unsigned>(row.pictures + row.distinctDepths));
+    for (int round = 0; round < 10; ++round) {
+        std::vector<PicRecord> pics(static_cast<std::size_t>(row.pictures));
+        std::uniform_int_distribution<int> level(0, row.distinctDepths - 1);
+        for (PicRecord& pic : pics) {
+            const int value = level(generator);
+            // Negative depths too; signed zeros are equal depths.
+            const int centred = value - row.distinctDepths / 2;
+            pic.Depth = centred == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(centred) * 0.25F;
+        }
+        for (int i = 0; i < row.nans && !pics.empty(); ++i) {
+            pics[generator() % pics.size()].Depth = std::numeric_limits<float>::quiet_NaN();
+        }
+        std::vector<std::int16_t> order(pics.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<std::int16_t>(i + 1);
+        }
+        std::shuffle(order.begin(), order.end(), generator);
+        // Some entries twice, as a damaged order may hold them.
+        if (order.size() > 3 && round % 3 == 0) {
+            order[1] = order[2];
+        }
+        std::vector<std::int16_t> expected = order;
+        ExchangeSort(expected, pics);
+        SortByDepth(order, pics);
+        ASSERT_EQ(order, expected) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DepthOrderTest,
+                         testing::Values(SortCase{"Empty", 0, 1, 0}, SortCase{"One", 1, 1, 0},
+                                         SortCase{"AllTied", 50, 1, 0}, SortCase{"ManyTies", 300, 4, 0},
+                                         SortCase{"FewTies", 400, 1000, 0}, SortCase{"WithNaNs", 200, 6, 5}),
+                         RowName{});
+
+// The sorted order of the last frame, with a few pictures moved, sorts as the
+// exchange sort would too.
+TEST(DepthOrder, ANearlySortedOrderKeepsItsTies) {
+    std::vector<PicRecord> pics(1000);
+    std::mt19937 generator(5);
+    for (PicRecord& pic : pics) {
+        pic.Depth = static_cast<float>(generator() % 30);
+    }
+    std::vector<std::int16_t> order(pics.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<std::int16_t>(i + 1);
+    }
+    ExchangeSort(order, pics);
+    for (int i = 0; i < 20; ++i) {
+        pics[generator() % pics.size()].Depth = 0.0F;
+    }
+    std::vector<std::int16_t> expected = order;
+    ExchangeSort(expected, pics);
+    SortByDepth(order, pics);
+    EXPECT_EQ(order, expected);
+}
+
+} // namespace
+} // namespace nimbolo::test
