@@ -31,6 +31,19 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# Installation: `make install` installs under CMAKE_INSTALL_PREFIX (/usr/local
+# unless PREFIX=... is given; DESTDIR=... stages the tree elsewhere);
+# `make package` makes build/nimbolo_<version>_<arch>.deb of the same tree under /usr.
+PREFIX ?=
+
+.PHONY: install package
+
+install: build
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

@@ -10,6 +10,12 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     fonts-liberation fonts-dejavu-core
+    # Installation and the Debian package: desktop-entry and XML checks, the
+    # icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies.
+    desktop-file-utils libxml2-utils librsvg2-bin dpkg-dev file
+    # The screen-saver hosts that the host tests run nimbolo-saver under, and
+    # the X extensions' client libraries (RECORD, X-Resource) that watch it.
+    xscreensaver xsecurelock libxtst-dev libxres-dev
 )
 
 missing=()

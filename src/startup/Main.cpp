@@ -1,18 +1,20 @@
-// Start-up: AppPath, help file, pacing calibration and settings, then the
+// Start-up: AppPath, help file (beside the program or installed), pacing calibration and settings, then the
 // mode that the command line selects. Every step runs under the start-up
 // error filter, so a failing step is reported (or not) and start-up goes on.
 #include "startup/Main.h"
 
-#include "engine/ShowState.h"
-#include "settings/Settings.h"
 #include "common/CommonRoutines.h"
 #include "common/Conversions.h"
 #include "common/ErrorReporting.h"
 #include "common/ProgramIdentity.h"
 #include "common/RuntimeError.h"
+#include "engine/ShowState.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace nimbolo {
 namespace {
@@ -36,7 +38,26 @@ bool WindowExists(WindowSystem& windows, std::string_view title) {
     return windows.FindWindowByTitle(title).has_value();
 }
 
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 } // namespace
+
+#ifndef NIMBOLO_INSTALLED_HELP_FOLDER
+#define NIMBOLO_INSTALLED_HELP_FOLDER "../share/nimbolo"
+#endif
+const std::string_view InstalledHelpFolder = NIMBOLO_INSTALLED_HELP_FOLDER;
+
+std::string HelpFilePath(const std::string& appPath) {
+    const std::string beside = appPath + std::string(HelpFileName);
+    if (IsRegularFile(beside)) {
+        return beside;
+    }
+    const std::string installed = JoinPath(JoinPath(appPath, InstalledHelpFolder), HelpFileName);
+    return IsRegularFile(installed) ? installed : beside;
+}
 
 std::string ModeKey(const std::string& argumentText) {
     std::string key = argumentText.substr(0, 2);
@@ -53,7 +74,7 @@ void Main(MainContext& context) {
 
     step([&] { services.SetMousePointer(MousePointer::Hourglass); });
     step([&] { state.AppPath = JoinPath(context.ProgramDirectory, ""); });
-    step([&] { services.SetHelpFile(state.AppPath + std::string(HelpFileName)); });
+    step([&] { services.SetHelpFile(HelpFilePath(state.AppPath)); });
     step([&] { CalibrateLoop(state.LoopsPerTenth, services); });
     step([&] { LoadSettings(context.settings, context.SettingsFileFor(state.AppPath), state.AppPath); });
     step([&] { state.PreviewMode = 0; });
@@ -64,7 +85,8 @@ void Main(MainContext& context) {
     if (key == "/P") {
         bool refused = false;
         step([&] {
-            refused = WindowExists(context.windows, PreviewCaption) || WindowExists(context.windows, SetupCaption);
+            refused =
+                WindowExists(context.windows, PreviewCaption) || WindowExists(context.windows, SetupCaption);
         });
         if (refused) {
             return;

@@ -1,10 +1,10 @@
 // Start-up through Main with the window system, the system services and the
 // modes replaced by in-memory ones: the command-line table, the refusals by
 // window title, the failures that are shown and the ones that pass silently.
+#include "common/RuntimeError.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
 #include "startup/Main.h"
-#include "common/RuntimeError.h"
 #include "support/FakeSystemServices.h"
 #include "support/FakeWindowSystem.h"
 
@@ -76,9 +76,10 @@ protected:
     }
     ~MainTest() override { std::filesystem::remove_all(folder_); }
 
-    void Run(const std::string& argumentText) {
+    // Runs Main with the program in folder_, or in programDirectory when given.
+    void Run(const std::string& argumentText, const std::string& programDirectory = "") {
         MainContext context{argumentText,
-                            folder_.string(),
+                            programDirectory.empty() ? folder_.string() : programDirectory,
                             [](const std::string& appPath) { return appPath + "nimbolo.ini"; },
                             settings,
                             state,
@@ -133,24 +134,23 @@ TEST_P(MainDispatch, RunsTheModeTheCommandLineSelects) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, MainDispatch,
-    ::testing::Values(
-        DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
-        DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
-        DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
-        DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
-        DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
-        DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
-        DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
-        DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
-        DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
-        DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
-        DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
-        DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
-        DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
-        DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
+    ::testing::Values(DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
+                      DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
+                      DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
+                      DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
+                      DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
+                      DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
+                      DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
+                      DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
+                      DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
+                      DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
+                      DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
+                      DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
+                      DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
+                      DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
     [](const ::testing::TestParamInfo<DispatchRow>& p) { return std::string(p.param.Name); });
 
 struct OwnerRow {
@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, PasswordOwner,
                                            OwnerRow{"BlanksInside", "/A 12 34", 1234},
                                            OwnerRow{"HalfToEven", "/A 2.5", 2},
                                            OwnerRow{"OverflowIsSilent", "/A 99999999999", 0}),
-                         [](const ::testing::TestParamInfo<OwnerRow>& p) { return std::string(p.param.Name); });
+                         [](const ::testing::TestParamInfo<OwnerRow>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 TEST_F(MainTest, StartUpSetsAppPathHelpFileAndCalibration) {
     Run("/S");
@@ -184,6 +186,52 @@ TEST_F(MainTest, StartUpSetsAppPathHelpFileAndCalibration) {
     EXPECT_EQ(services.HelpFile(), folder_.string() + "/nimbolo.html");
     EXPECT_GT(state.LoopsPerTenth, 0);
 }
+
+// Where F1's document is looked for: beside the program first (build tree,
+// portable install), then in an installed program's data folder.
+struct HelpRow {
+    const char* Name;
+    bool Beside;    // nimbolo.html lies beside the program
+    bool Installed; // nimbolo.html lies in the installed data folder
+    bool ExpectInstalled;
+};
+
+class HelpLookup : public MainTest, public ::testing::WithParamInterface<HelpRow> {};
+
+TEST_P(HelpLookup, StartUpPicksTheDocumentThatExists) {
+    const HelpRow& row = GetParam();
+    const auto program = folder_ / "prefix" / "bin";
+    const auto installed = (program / std::string(InstalledHelpFolder)).lexically_normal();
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(installed);
+    if (row.Beside) {
+        std::ofstream(program / "nimbolo.html") << "<html></html>";
+    } else {
+        // A folder of that name is no document.
+        std::filesystem::create_directories(program / "nimbolo.html" / "x");
+    }
+    if (row.Installed) {
+        std::ofstream(installed / "nimbolo.html") << "<html></html>";
+    }
+
+    Run("/S", program.string());
+
+    const std::filesystem::path chosen(services.HelpFile());
+    if (row.ExpectInstalled) {
+        EXPECT_EQ(chosen.lexically_normal(), installed / "nimbolo.html");
+    } else {
+        EXPECT_EQ(chosen, program / "nimbolo.html");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HelpLookup,
+                         ::testing::Values(HelpRow{"BesideOnly", true, false, false},
+                                           HelpRow{"InstalledOnly", false, true, true},
+                                           HelpRow{"BesideWinsOverInstalled", true, true, false},
+                                           HelpRow{"NeitherNamesTheOneBeside", false, false, false}),
+                         [](const ::testing::TestParamInfo<HelpRow>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 TEST_F(MainTest, PasswordChangeReportsTheMissingFunctionThenResetsThePointer) {
     Run("/A 5");
@@ -278,9 +326,15 @@ TEST_F(MainTest, FailuresInsideAModeAreFilteredByNumber) {
         FakeSystemServices fresh;
         fresh.SetTimeStepPerRead(0.001);
         FailingModes failing(row.Number);
-        MainContext context{"/S",    folder_.string(), [](const std::string& p) { return p + "nimbolo.ini"; },
-                            settings, state,           fresh,
-                            windows, passwords,        failing};
+        MainContext context{"/S",
+                            folder_.string(),
+                            [](const std::string& p) { return p + "nimbolo.ini"; },
+                            settings,
+                            state,
+                            fresh,
+                            windows,
+                            passwords,
+                            failing};
         Main(context);
         EXPECT_EQ(MessageTexts(fresh), row.Messages) << "error " << row.Number;
     }
