@@ -50,10 +50,10 @@ exec 4< <("$host_tool" --title "Saver CPU host" --size 1920x1080 & echo "$!"; wa
 read -r host_pid <&4
 read -r window <&4
 
-# The X server writes its process id into its display's lock file.
+# The X server is the process listening on the display's socket.
 display_number="${DISPLAY#*:}"
 display_number="${display_number%%.*}"
-xvfb_pid="$(tr -d ' \n' <"/tmp/.X$display_number-lock" 2>/dev/null || true)"
+xvfb_pid="$(ss -xlpH 2>/dev/null | grep -m1 "/tmp/.X11-unix/X$display_number " | sed -n 's/.*pid=\([0-9]*\).*/\1/p' || true)"
 xvfb_start=0
 [ -n "$xvfb_pid" ] && xvfb_start="$(cpu_ticks "$xvfb_pid")"
 
@@ -70,10 +70,13 @@ kill "$saver_pid"
 wait "$saver_pid" 2>/dev/null || true
 saver_pid=""
 
-awk -v s="$saver_ticks" -v x="$xvfb_ticks" -v hz="$ticks_per_second" -v ns=$(( end_ns - start_ns )) 'BEGIN {
+# A busy saver gets less than a whole core on a loaded machine: the load
+# average goes with the figures.
+load="$(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v load="$load" -v s="$saver_ticks" -v x="$xvfb_ticks" -v hz="$ticks_per_second" -v ns=$(( end_ns - start_ns )) 'BEGIN {
     wall = ns / 1e9
     saver = 100 * s / hz / wall
     server = 100 * x / hz / wall
-    printf "wall %.1f s  nimbolo-saver CPU %.2f s = %.1f %% of wall (goal <= 5 %%: %s)  Xvfb %.1f %%\n",
-           wall, s / hz, saver, saver <= 5 ? "met" : "NOT met", server
+    printf "wall %.1f s  nimbolo-saver CPU %.2f s = %.1f %% of wall (goal <= 5 %%: %s)  Xvfb %.1f %%  load %s\n",
+           wall, s / hz, saver, saver <= 5 ? "met" : "NOT met", server, load
 }'

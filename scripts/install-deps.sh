@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     fonts-liberation fonts-dejavu-core
+    # bench/saver-cpu.sh finds the X server's process by its socket (ss)
+    iproute2
 )
 
 missing=()

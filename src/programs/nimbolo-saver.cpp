@@ -80,6 +80,14 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
 }
 
+// The display went away (the host's session ended): there is nothing left to
+// draw on. One line instead of Xlib's several.
+int DisplayLost(Display*) {
+    static const char line[] = "nimbolo-saver: the connection to the X display was lost\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +119,7 @@ int main(int argc, char** argv) {
                      DisplayUnavailableReason().c_str());
         return 1;
     }
+    XSetIOErrorHandler(DisplayLost);
     const unsigned long host = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
 
     // Qt only renders text and pictures into memory here; it must not open a
