@@ -16,6 +16,8 @@ packages=(
     # The screen-saver hosts that the host tests run nimbolo-saver under, and
     # the X extensions' client libraries (RECORD, X-Resource) that watch it.
     xscreensaver xsecurelock libxtst-dev libxres-dev
+    # bench/saver-cpu.sh finds the X server's process by its socket (ss)
+    iproute2
 )
 
 missing=()
