@@ -32,17 +32,22 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
 # Installation: `make install` installs under CMAKE_INSTALL_PREFIX (/usr/local
-# unless PREFIX=... is given; DESTDIR=... stages the tree elsewhere);
-# `make package` makes build/nimbolo_<version>_<arch>.deb of the same tree under /usr.
+# unless PREFIX=... is given; DESTDIR=... stages the tree elsewhere).
+# `make package` builds the programs alone in $(PACKAGE_DIR), configured for
+# /usr as a Debian package must be, and makes $(PACKAGE_DIR)/nimbolo_<version>_<arch>.deb.
 PREFIX ?=
+PACKAGE_DIR ?= build-package
 
 .PHONY: install package
 
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DNIMBOLO_BUILD_TESTS=OFF -DNIMBOLO_BENCHMARKS=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

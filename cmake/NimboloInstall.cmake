@@ -17,29 +17,23 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/nimbolo.html DESTINATION ${nimbolo
 # The hosts find a saver through a name of their own: xscreensaver (and the
 # hosts that read its desktop files) under libexec/xscreensaver, xsecurelock
 # as libexec/xsecurelock/saver_<name>. Both are links to nimbolo-saver.
-if(TARGET nimbolo-saver)
-    install(TARGETS nimbolo-saver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    foreach(link xscreensaver/nimbolo xsecurelock/saver_nimbolo)
-        get_filename_component(link_dir ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${link} DIRECTORY)
-        file(RELATIVE_PATH target ${link_dir} ${CMAKE_INSTALL_FULL_BINDIR}/nimbolo-saver)
-        get_filename_component(host ${link} DIRECTORY)
-        file(MAKE_DIRECTORY ${nimbolo_staging}/links/${host})
-        file(CREATE_LINK ${target} ${nimbolo_staging}/links/${link} SYMBOLIC)
-        install(FILES ${nimbolo_staging}/links/${link} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${host})
-    endforeach()
-
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/hosts/nimbolo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-endif()
+install(TARGETS nimbolo-saver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(link xscreensaver/nimbolo xsecurelock/saver_nimbolo)
+    get_filename_component(link_dir ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${link} DIRECTORY)
+    file(RELATIVE_PATH target ${link_dir} ${CMAKE_INSTALL_FULL_BINDIR}/nimbolo-saver)
+    get_filename_component(host ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${nimbolo_staging}/links/${host})
+    file(CREATE_LINK ${target} ${nimbolo_staging}/links/${link} SYMBOLIC)
+    install(FILES ${nimbolo_staging}/links/${link} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${host})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/hosts/nimbolo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
 # Desktop entries name absolute programs, so they are written at install time,
 # when the prefix is known (`cmake --install --prefix` and CPack change it).
 # The saver's entry lists it for mate-screensaver and xfce4-screensaver, which
 # run only programs under libexec/xscreensaver; the other opens the setup dialog.
-set(nimbolo_desktop_entries nimbolo-setup.desktop.in|applications|nimbolo.desktop)
-if(TARGET nimbolo-saver)
-    list(APPEND nimbolo_desktop_entries nimbolo-saver.desktop.in|applications/screensavers|nimbolo.desktop)
-endif()
+set(nimbolo_desktop_entries nimbolo-setup.desktop.in|applications|nimbolo.desktop
+    nimbolo-saver.desktop.in|applications/screensavers|nimbolo.desktop)
 foreach(entry ${nimbolo_desktop_entries})
     string(REPLACE "|" ";" entry ${entry})
     list(GET entry 0 template)
@@ -63,6 +57,7 @@ foreach(entry ${nimbolo_desktop_entries})
 endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The icon: the drawing itself, and bitmaps rendered from it where a
 # converter is at hand.
@@ -88,9 +83,11 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${nimbolo_doc_dir})
 
-# `make package`: a Debian package of the same tree under /usr. The shared
-# libraries' packages come from dpkg-shlibdeps; Qt's X11 platform plugin is
-# loaded at run time, so its package is named by hand.
+# `make package`: a Debian package of the same tree. It keeps the configured
+# prefix, because the programs know their installed folders from it (`make
+# package` configures a build of its own for /usr). The shared libraries'
+# packages come from dpkg-shlibdeps; Qt's X11 platform plugin is loaded at run
+# time, so its package is named by hand.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nimbolo)
 set(CPACK_PACKAGE_VENDOR "the Nimbolo developers")
@@ -99,7 +96,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "warp-field screen saver for X11")
 set(CPACK_PACKAGE_DESCRIPTION
     "Copies of a message, or of a picture, fly out of the centre of the screen over a streaming field of stars. Includes a saver program for xscreensaver, mate-screensaver, xfce4-screensaver and xsecurelock, and a setup dialog.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)

@@ -10,6 +10,7 @@
 // and the RECORD extension lists every grab and focus request on the display.
 #include "install/InstalledTree.h"
 #include "support/ChildProcess.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // The message colour of the settings below: green (ColorRef 65280).
 constexpr unsigned long MessagePixel = 0x00FF00;
@@ -61,17 +61,6 @@ const char* const ShowSettings = "[nimbolo]\n"
 
 // Xvfb hands each client ids that share the bits above this mask.
 constexpr XID ClientIdMask = 0x1FFFFF;
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // A folder that the hosts (run as an unprivileged user when the tests run as
 // root) can read and write: their HOME and the saver's XDG_CONFIG_HOME.

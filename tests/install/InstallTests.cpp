@@ -236,7 +236,9 @@ std::map<std::string, std::string> PackageEntries(const std::string& listing) {
 TEST(PackageTest, DebianPackageHoldsTheInstalledTreeAndNamesItsLibraries) {
     const std::string dpkgDeb = Which("dpkg-deb");
     ASSERT_FALSE(dpkgDeb.empty()) << "dpkg-deb is missing (scripts/install-deps.sh installs it)";
-    const InstalledTree tree("/usr");
+    // The package keeps the prefix that the build was configured for.
+    const std::string prefix = Env("NIMBOLO_INSTALL_PREFIX");
+    const InstalledTree tree(prefix);
     ASSERT_TRUE(tree.Installed()) << tree.Log();
 
     const fs::path out = fs::temp_directory_path() / ("nimbolo-package-" + std::to_string(::getpid()));
@@ -262,7 +264,7 @@ TEST(PackageTest, DebianPackageHoldsTheInstalledTreeAndNamesItsLibraries) {
     std::map<std::string, std::string> installed;
     for (const auto& path : TreeEntries(tree.Staged(""))) {
         const fs::path staged = tree.Staged(path);
-        installed["usr/" + path] =
+        installed[(fs::path(prefix).relative_path() / path).string()] =
             fs::is_symlink(fs::symlink_status(staged)) ? fs::read_symlink(staged).string() : "";
     }
     EXPECT_EQ(PackageEntries(listing.Output), installed);
