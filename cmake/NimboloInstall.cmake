@@ -39,7 +39,7 @@ foreach(entry ${nimbolo_desktop_entries})
     list(GET entry 0 template)
     list(GET entry 1 folder)
     list(GET entry 2 name)
-    # Staged per prefix, so that installs to two prefixes at once never mix.
+    # Written straight into the tree, so that installs running at once never mix.
     install(CODE "
         set(bindir \"${CMAKE_INSTALL_BINDIR}\")
         set(libexecdir \"${CMAKE_INSTALL_LIBEXECDIR}\")
@@ -49,10 +49,10 @@ foreach(entry ${nimbolo_desktop_entries})
         endforeach()
         set(NIMBOLO_PROGRAM \"\${bindir}/nimbolo\")
         set(NIMBOLO_SAVER_LINK \"\${libexecdir}/xscreensaver/nimbolo\")
-        string(MD5 staging \"\${CMAKE_INSTALL_PREFIX}\")
-        set(staged \"${nimbolo_staging}/desktop-\${staging}/${folder}/${name}\")
-        configure_file(\"${PROJECT_SOURCE_DIR}/resources/hosts/${template}\" \"\${staged}\" @ONLY)
-        file(INSTALL \"\${staged}\" DESTINATION \"\${datadir}/${folder}\")
+        set(installed \"\${datadir}/${folder}/${name}\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${installed}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/resources/hosts/${template}\" \"\$ENV{DESTDIR}\${installed}\" @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")
     ")
 endforeach()
 
