@@ -303,16 +303,28 @@ TEST_F(SaverHost, ABrokenPictureShowsOnlyStarsAndGoesOn) {
 }
 
 TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
+    // A folder where the file should be, and (for a user whom permissions
+    // bind) a file nobody may read.
+    for (const bool folder : {true, false}) {
+        if (!folder && geteuid() == 0) {
+            continue;
+        }
+        HostWindow host;
+        SettingsHome home(Settings("65280"));
+        const std::string file = home.Path() + "/nimbolo/nimbolo.ini";
+        if (folder) {
+            fs::remove(file);
+            fs::create_directory(file);
+        } else {
+            chmod(file.c_str(), 0);
+        }
+        ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+        EXPECT_TRUE(Shows(host.Id(), StarPixel)) << saver.StandardError();
+        EXPECT_TRUE(saver.Running());
+        const std::string errors = saver.StandardError();
+        EXPECT_NE(errors.find("nimbolo.ini"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
-    HostWindow host;
-    SettingsHome home(Settings("65280"));
-    chmod((home.Path() + "/nimbolo/nimbolo.ini").c_str(), 0);
-    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
-    EXPECT_TRUE(Shows(host.Id(), StarPixel)) << saver.StandardError();
-    EXPECT_TRUE(saver.Running());
-    EXPECT_NE(saver.StandardError().find("nimbolo.ini"), std::string::npos);
 }
 
 TEST_F(SaverHost, ReadsTheSettingsOfTheRealProgramWhenStartedThroughALink) {
