@@ -150,6 +150,20 @@ protected:
             timeout);
     }
 
+    // The host's white background is gone under the show's black frames, and
+    // white stars fly there.
+    bool ShowsStars(Window window) const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), window, &attributes);
+        const int area = attributes.width * attributes.height;
+        return WaitFor(
+            [&] {
+                const int white = CountPixels(window, [](unsigned long p) { return p == StarPixel; });
+                return white > 0 && white < area / 10;
+            },
+            15s);
+    }
+
     std::set<Window> TopLevelWindows() const {
         Window root = 0;
         Window parent = 0;
@@ -297,7 +311,7 @@ TEST_F(SaverHost, ABrokenPictureShowsOnlyStarsAndGoesOn) {
     text.replace(text.find("IsImage=0"), 9, "IsImage=1");
     home.Write("nimbolo/nimbolo.ini", text);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
-    EXPECT_TRUE(Shows(host.Id(), StarPixel)) << saver.StandardError();
+    EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(saver.Running());
 }
@@ -319,9 +333,15 @@ TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
             chmod(file.c_str(), 0);
         }
         ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
-        EXPECT_TRUE(Shows(host.Id(), StarPixel)) << saver.StandardError();
+        EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
         EXPECT_TRUE(saver.Running());
-        const std::string errors = saver.StandardError();
+        std::string errors;
+        WaitFor(
+            [&] {
+                errors = saver.StandardError();
+                return !errors.empty();
+            },
+            5s);
         EXPECT_NE(errors.find("nimbolo.ini"), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
