@@ -91,7 +91,8 @@ awk -v load="$load" -v b="$busy_ticks" -v s="$saver_ticks" -v x="$xvfb_ticks" -v
     saver = 100 * s / hz / wall
     server = 100 * x / hz / wall
     busy = 100 * b / hz / wall
+    ratio = busy > 0 ? saver / busy : 0
     verdict = busy < 20 ? "no verdict, the machine is too loaded" : (saver <= 5 ? "met" : "NOT met")
     printf "wall %.1f s  nimbolo-saver CPU %.2f s = %.1f %% of wall (goal <= 5 %%: %s)  busy-loop baseline %.1f %% (saver/baseline %.2f)  Xvfb %.1f %%  load %s\n",
-           wall, s / hz, saver, verdict, busy, busy > 0 ? saver / busy : 0, server, load
+           wall, s / hz, saver, verdict, busy, ratio, server, load
 }'
