@@ -23,16 +23,17 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifndef NIMBOLO_VERSION
@@ -63,10 +64,19 @@ std::optional<std::string> EnvironmentValue(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// A settings file that exists but cannot be read leaves the defaults; say so.
+// A settings file that exists but cannot be read (no permission, a folder of
+// that name) leaves the defaults; say so.
 void WarnIfUnreadable(const char* program, const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::exists(path, error) && !std::ifstream(path)) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 && errno == ENOENT) {
+        return;
+    }
+    char byte = 0;
+    const bool readable = file >= 0 && read(file, &byte, 1) >= 0;
+    if (file >= 0) {
+        close(file);
+    }
+    if (!readable) {
         std::fprintf(stderr, "%s: cannot read %s; showing the default settings\n", program, path.c_str());
     }
 }
@@ -92,8 +102,9 @@ int DisplayLost(Display*) {
 
 int main(int argc, char** argv) {
     EndOnStopSignals();
-    const std::string programName =
-        std::filesystem::path(argc > 0 ? argv[0] : "nimbolo-saver").filename().string();
+    char defaultName[] = "nimbolo-saver";
+    char* const invokedAs = argc > 0 && argv[0] != nullptr ? argv[0] : defaultName;
+    const std::string programName = std::filesystem::path(invokedAs).filename().string();
     const char* program = programName.c_str();
 
     const SaverCommand command =
@@ -127,7 +138,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietQtMessages);
     int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    char* qtArgv[] = {invokedAs, nullptr};
     QGuiApplication application(qtArgc, qtArgv);
 
     X11EventPump pump(*display);

@@ -150,6 +150,20 @@ protected:
             timeout);
     }
 
+    // The host's white background is gone under the show's black frames, and
+    // white stars fly there.
+    bool ShowsStars(Window window) const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), window, &attributes);
+        const int area = attributes.width * attributes.height;
+        return WaitFor(
+            [&] {
+                const int white = CountPixels(window, [](unsigned long p) { return p == StarPixel; });
+                return white > 0 && white < area / 10;
+            },
+            15s);
+    }
+
     std::set<Window> TopLevelWindows() const {
         Window root = 0;
         Window parent = 0;
@@ -297,22 +311,40 @@ TEST_F(SaverHost, ABrokenPictureShowsOnlyStarsAndGoesOn) {
     text.replace(text.find("IsImage=0"), 9, "IsImage=1");
     home.Write("nimbolo/nimbolo.ini", text);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
-    EXPECT_TRUE(Shows(host.Id(), StarPixel)) << saver.StandardError();
+    EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(saver.Running());
 }
 
 TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
+    // A folder where the file should be, and (for a user whom permissions
+    // bind) a file nobody may read.
+    for (const bool folder : {true, false}) {
+        if (!folder && geteuid() == 0) {
+            continue;
+        }
+        HostWindow host;
+        SettingsHome home(Settings("65280"));
+        const std::string file = home.Path() + "/nimbolo/nimbolo.ini";
+        if (folder) {
+            fs::remove(file);
+            fs::create_directory(file);
+        } else {
+            chmod(file.c_str(), 0);
+        }
+        ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+        EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
+        EXPECT_TRUE(saver.Running());
+        std::string errors;
+        WaitFor(
+            [&] {
+                errors = saver.StandardError();
+                return !errors.empty();
+            },
+            5s);
+        EXPECT_NE(errors.find("nimbolo.ini"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
-    HostWindow host;
-    SettingsHome home(Settings("65280"));
-    chmod((home.Path() + "/nimbolo/nimbolo.ini").c_str(), 0);
-    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
-    EXPECT_TRUE(Shows(host.Id(), StarPixel)) << saver.StandardError();
-    EXPECT_TRUE(saver.Running());
-    EXPECT_NE(saver.StandardError().find("nimbolo.ini"), std::string::npos);
 }
 
 TEST_F(SaverHost, ReadsTheSettingsOfTheRealProgramWhenStartedThroughALink) {
