@@ -1,15 +1,16 @@
-// Start-up: AppPath, help file (beside the program or installed), pacing calibration and settings, then the
-// mode that the command line selects. Every step runs under the start-up
-// error filter, so a failing step is reported (or not) and start-up goes on.
+// Start-up: AppPath, help file (beside the program or installed), pacing
+// calibration and settings, then the mode that the command line selects. Every
+// step runs under the start-up error filter, so a failing step is reported (or
+// not) and start-up goes on.
 #include "startup/Main.h"
 
+#include "engine/ShowState.h"
+#include "settings/Settings.h"
 #include "common/CommonRoutines.h"
 #include "common/Conversions.h"
 #include "common/ErrorReporting.h"
 #include "common/ProgramIdentity.h"
 #include "common/RuntimeError.h"
-#include "engine/ShowState.h"
-#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,8 +86,7 @@ void Main(MainContext& context) {
     if (key == "/P") {
         bool refused = false;
         step([&] {
-            refused =
-                WindowExists(context.windows, PreviewCaption) || WindowExists(context.windows, SetupCaption);
+            refused = WindowExists(context.windows, PreviewCaption) || WindowExists(context.windows, SetupCaption);
         });
         if (refused) {
             return;

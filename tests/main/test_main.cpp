@@ -1,10 +1,10 @@
 // Start-up through Main with the window system, the system services and the
 // modes replaced by in-memory ones: the command-line table, the refusals by
 // window title, the failures that are shown and the ones that pass silently.
-#include "common/RuntimeError.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
 #include "startup/Main.h"
+#include "common/RuntimeError.h"
 #include "support/FakeSystemServices.h"
 #include "support/FakeWindowSystem.h"
 
@@ -134,23 +134,24 @@ TEST_P(MainDispatch, RunsTheModeTheCommandLineSelects) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, MainDispatch,
-    ::testing::Values(DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
-                      DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
-                      DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
-                      DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
-                      DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
-                      DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
-                      DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
-                      DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
-                      DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
-                      DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
-                      DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
-                      DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
-                      DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
-                      DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
+    ::testing::Values(
+        DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
+        DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
+        DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
+        DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
+        DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
+        DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
+        DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
+        DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
+        DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
+        DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
+        DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
+        DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
+        DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
+        DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
     [](const ::testing::TestParamInfo<DispatchRow>& p) { return std::string(p.param.Name); });
 
 struct OwnerRow {
@@ -176,9 +177,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, PasswordOwner,
                                            OwnerRow{"BlanksInside", "/A 12 34", 1234},
                                            OwnerRow{"HalfToEven", "/A 2.5", 2},
                                            OwnerRow{"OverflowIsSilent", "/A 99999999999", 0}),
-                         [](const ::testing::TestParamInfo<OwnerRow>& p) {
-                             return std::string(p.param.Name);
-                         });
+                         [](const ::testing::TestParamInfo<OwnerRow>& p) { return std::string(p.param.Name); });
 
 TEST_F(MainTest, StartUpSetsAppPathHelpFileAndCalibration) {
     Run("/S");
@@ -326,15 +325,9 @@ TEST_F(MainTest, FailuresInsideAModeAreFilteredByNumber) {
         FakeSystemServices fresh;
         fresh.SetTimeStepPerRead(0.001);
         FailingModes failing(row.Number);
-        MainContext context{"/S",
-                            folder_.string(),
-                            [](const std::string& p) { return p + "nimbolo.ini"; },
-                            settings,
-                            state,
-                            fresh,
-                            windows,
-                            passwords,
-                            failing};
+        MainContext context{"/S",    folder_.string(), [](const std::string& p) { return p + "nimbolo.ini"; },
+                            settings, state,           fresh,
+                            windows, passwords,        failing};
         Main(context);
         EXPECT_EQ(MessageTexts(fresh), row.Messages) << "error " << row.Number;
     }
