@@ -11,8 +11,9 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     fonts-liberation fonts-dejavu-core
     # Installation and the Debian package: desktop-entry and XML checks, the
-    # icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies.
-    desktop-file-utils libxml2-utils librsvg2-bin dpkg-dev file
+    # icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies,
+    # groff to check the manual pages.
+    desktop-file-utils libxml2-utils librsvg2-bin dpkg-dev file groff-base
     # The screen-saver hosts that the host tests run nimbolo-saver under, and
     # the X extensions' client libraries (RECORD, X-Resource) that watch it.
     xscreensaver xsecurelock libxtst-dev libxres-dev

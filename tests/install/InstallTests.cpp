@@ -1,8 +1,8 @@
 // The installed tree: `cmake --install` into a temporary DESTDIR, for the
 // Debian prefix and for another one, must give every file the hosts and the
 // desktop look for, with links and desktop entries that point into the same
-// tree; the installed nimbolo must find its help; and the Debian package must
-// hold the same tree.
+// tree; the manual pages must render cleanly; the installed nimbolo must find
+// its help; and the Debian package must hold the same tree.
 #include "install/InstalledTree.h"
 #include "startup/Main.h"
 #include "support/ChildProcess.h"
@@ -205,6 +205,21 @@ TEST_P(InstallTest, InstalledProgramFindsItsHelp) {
     ASSERT_TRUE(fs::is_regular_file(found)) << found;
     EXPECT_TRUE(fs::equivalent(found, tree.Staged("share/nimbolo/nimbolo.html")));
     EXPECT_EQ(ReadAll(found), ReadAll(Env("NIMBOLO_SOURCE_DIR") + "/resources/nimbolo.html"));
+}
+
+TEST_P(InstallTest, ManualPagesRenderWithoutWarnings) {
+    const InstalledTree tree(GetParam());
+    ASSERT_TRUE(tree.Installed()) << tree.Log();
+    const std::string groff = Which("groff");
+    ASSERT_FALSE(groff.empty()) << "groff is missing (scripts/install-deps.sh installs it)";
+    for (const char* page : {"share/man/man1/nimbolo.1", "share/man/man6/nimbolo-saver.6"}) {
+        SCOPED_TRACE(page);
+        const auto rendered =
+            RunProgram(groff, {"-man", "-ww", "-Tutf8", "-P-cbou", tree.Staged(page).string()}, 60s);
+        EXPECT_EQ(rendered.ExitStatus, 0);
+        EXPECT_EQ(rendered.Errors, "");
+        EXPECT_NE(rendered.Output.find("NAME"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, InstallTest, ::testing::Values("/usr", "/opt/nimbolo"),
