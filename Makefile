@@ -53,6 +53,24 @@ sanitize: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# Installation: `make install` installs under CMAKE_INSTALL_PREFIX (/usr/local
+# unless PREFIX=... is given; DESTDIR=... stages the tree elsewhere).
+# `make package` builds the programs alone in $(PACKAGE_DIR), configured for
+# /usr as a Debian package must be, and makes $(PACKAGE_DIR)/nimbolo_<version>_<arch>.deb.
+PREFIX ?=
+PACKAGE_DIR ?= build-package
+
+.PHONY: install package
+
+install: build
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DNIMBOLO_BUILD_TESTS=OFF -DNIMBOLO_BENCHMARKS=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

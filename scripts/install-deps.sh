@@ -11,6 +11,15 @@ packages=(
     xvfb xdotool x11-utils x11-apps imagemagick
     fonts-liberation fonts-dejavu-core
     clang-14 libclang-rt-14-dev
+    # Installation and the Debian package: desktop-entry and XML checks, the
+    # icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies,
+    # groff to check the manual pages.
+    desktop-file-utils libxml2-utils librsvg2-bin dpkg-dev file groff-base
+    # The screen-saver hosts that the host tests run nimbolo-saver under, and
+    # the X extensions' client libraries (RECORD, X-Resource) that watch it.
+    xscreensaver xsecurelock libxtst-dev libxres-dev
+    # bench/saver-cpu.sh finds the X server's process by its socket (ss)
+    iproute2
 )
 
 missing=()

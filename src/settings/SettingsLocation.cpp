@@ -4,6 +4,7 @@
 
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -47,6 +48,50 @@ std::optional<std::string> HomeFromUserDatabase() {
     return std::string(found->pw_dir);
 }
 
+// Two names of one folder ("/bin" and "/usr/bin" on a merged /usr, a trailing
+// '/' or not) compare equal; a folder that cannot be resolved compares by name.
+fs::path ResolvedFolder(const std::string& folder) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(fs::path(folder), error);
+    if (error) {
+        resolved = fs::path(folder).lexically_normal();
+    }
+    if (!resolved.has_filename() && resolved.has_parent_path() && resolved != resolved.root_path()) {
+        resolved = resolved.parent_path();
+    }
+    return resolved;
+}
+
+bool IsInstalledFolder(const std::string& appPath, const std::vector<std::string>& installedFolders) {
+    if (installedFolders.empty()) {
+        return false;
+    }
+    const fs::path program = ResolvedFolder(appPath);
+    for (const std::string& folder : installedFolders) {
+        if (!folder.empty() && ResolvedFolder(folder) == program) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// NIMBOLO_INSTALLED_FOLDERS, set by the build: ':'-separated absolute folders.
+std::vector<std::string> BuiltInstalledFolders() {
+    std::vector<std::string> folders;
+#ifdef NIMBOLO_INSTALLED_FOLDERS
+    const std::string list = NIMBOLO_INSTALLED_FOLDERS;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (end > start) {
+            folders.push_back(list.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+#endif
+    return folders;
+}
+
 } // namespace
 
 SettingsEnvironment SettingsEnvironment::FromProcess() {
@@ -56,13 +101,14 @@ SettingsEnvironment SettingsEnvironment::FromProcess() {
     if (!environment.Home || environment.Home->empty()) {
         environment.Home = HomeFromUserDatabase();
     }
+    environment.InstalledFolders = BuiltInstalledFolders();
     return environment;
 }
 
 std::string SettingsFilePath(const std::string& appPath, const SettingsEnvironment& environment) {
     fs::path portable = fs::path(appPath) / SettingsFileName;
     std::error_code error;
-    if (fs::is_regular_file(portable, error)) {
+    if (!IsInstalledFolder(appPath, environment.InstalledFolders) && fs::is_regular_file(portable, error)) {
         return portable.string();
     }
 

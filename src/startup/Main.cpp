@@ -1,6 +1,7 @@
-// Start-up: AppPath, help file, pacing calibration and settings, then the
-// mode that the command line selects. Every step runs under the start-up
-// error filter, so a failing step is reported (or not) and start-up goes on.
+// Start-up: AppPath, help file (beside the program or installed), pacing
+// calibration and settings, then the mode that the command line selects. Every
+// step runs under the start-up error filter, so a failing step is reported (or
+// not) and start-up goes on.
 #include "startup/Main.h"
 
 #include "engine/ShowState.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace nimbolo {
 namespace {
@@ -36,7 +39,26 @@ bool WindowExists(WindowSystem& windows, std::string_view title) {
     return windows.FindWindowByTitle(title).has_value();
 }
 
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 } // namespace
+
+#ifndef NIMBOLO_INSTALLED_HELP_FOLDER
+#define NIMBOLO_INSTALLED_HELP_FOLDER "../share/nimbolo"
+#endif
+const std::string_view InstalledHelpFolder = NIMBOLO_INSTALLED_HELP_FOLDER;
+
+std::string HelpFilePath(const std::string& appPath) {
+    const std::string beside = appPath + std::string(HelpFileName);
+    if (IsRegularFile(beside)) {
+        return beside;
+    }
+    const std::string installed = JoinPath(JoinPath(appPath, InstalledHelpFolder), HelpFileName);
+    return IsRegularFile(installed) ? installed : beside;
+}
 
 std::string ModeKey(const std::string& argumentText) {
     std::string key = argumentText.substr(0, 2);
@@ -53,7 +75,7 @@ void Main(MainContext& context) {
 
     step([&] { services.SetMousePointer(MousePointer::Hourglass); });
     step([&] { state.AppPath = JoinPath(context.ProgramDirectory, ""); });
-    step([&] { services.SetHelpFile(state.AppPath + std::string(HelpFileName)); });
+    step([&] { services.SetHelpFile(HelpFilePath(state.AppPath)); });
     step([&] { CalibrateLoop(state.LoopsPerTenth, services); });
     step([&] { LoadSettings(context.settings, context.SettingsFileFor(state.AppPath), state.AppPath); });
     step([&] { state.PreviewMode = 0; });

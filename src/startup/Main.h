@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace nimbolo {
 
@@ -44,6 +45,16 @@ struct MainContext {
 
 // The mode key: the first two characters of the argument text, upper-cased.
 std::string ModeKey(const std::string& argumentText);
+
+// The help document that F1 opens: beside the program (a build tree or a
+// portable install) when it is there, else in the data folder of an installed
+// program (InstalledHelpFolder, relative to the program's folder); when
+// neither exists, the name beside the program, so that F1 reports that file.
+std::string HelpFilePath(const std::string& appPath);
+
+// The data folder of an installed program, relative to the folder that holds
+// the program file (for example "../share/nimbolo").
+extern const std::string_view InstalledHelpFolder;
 
 // Runs start-up and the selected mode; the program ends when it returns.
 void Main(MainContext& context);

@@ -76,9 +76,10 @@ protected:
     }
     ~MainTest() override { std::filesystem::remove_all(folder_); }
 
-    void Run(const std::string& argumentText) {
+    // Runs Main with the program in folder_, or in programDirectory when given.
+    void Run(const std::string& argumentText, const std::string& programDirectory = "") {
         MainContext context{argumentText,
-                            folder_.string(),
+                            programDirectory.empty() ? folder_.string() : programDirectory,
                             [](const std::string& appPath) { return appPath + "nimbolo.ini"; },
                             settings,
                             state,
@@ -189,6 +190,52 @@ TEST_F(MainTest, StartUpSetsAppPathHelpFileAndCalibration) {
     EXPECT_EQ(services.HelpFile(), folder_.string() + "/nimbolo.html");
     EXPECT_GT(state.LoopsPerTenth, 0);
 }
+
+// Where F1's document is looked for: beside the program first (build tree,
+// portable install), then in an installed program's data folder.
+struct HelpRow {
+    const char* Name;
+    bool Beside;    // nimbolo.html lies beside the program
+    bool Installed; // nimbolo.html lies in the installed data folder
+    bool ExpectInstalled;
+};
+
+class HelpLookup : public MainTest, public ::testing::WithParamInterface<HelpRow> {};
+
+TEST_P(HelpLookup, StartUpPicksTheDocumentThatExists) {
+    const HelpRow& row = GetParam();
+    const auto program = folder_ / "prefix" / "bin";
+    const auto installed = (program / std::string(InstalledHelpFolder)).lexically_normal();
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(installed);
+    if (row.Beside) {
+        std::ofstream(program / "nimbolo.html") << "<html></html>";
+    } else {
+        // A folder of that name is no document.
+        std::filesystem::create_directories(program / "nimbolo.html" / "x");
+    }
+    if (row.Installed) {
+        std::ofstream(installed / "nimbolo.html") << "<html></html>";
+    }
+
+    Run("/S", program.string());
+
+    const std::filesystem::path chosen(services.HelpFile());
+    if (row.ExpectInstalled) {
+        EXPECT_EQ(chosen.lexically_normal(), installed / "nimbolo.html");
+    } else {
+        EXPECT_EQ(chosen, program / "nimbolo.html");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HelpLookup,
+                         ::testing::Values(HelpRow{"BesideOnly", true, false, false},
+                                           HelpRow{"InstalledOnly", false, true, true},
+                                           HelpRow{"BesideWinsOverInstalled", true, true, false},
+                                           HelpRow{"NeitherNamesTheOneBeside", false, false, false}),
+                         [](const ::testing::TestParamInfo<HelpRow>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 TEST_F(MainTest, PasswordChangeReportsTheMissingFunctionThenResetsThePointer) {
     Run("/A 5");

@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nimbolo {
 namespace {
@@ -88,6 +90,66 @@ TEST(SettingsLocationPortable, AFolderNamedLikeTheFileIsNotAPortableInstall) {
     SettingsEnvironment environment;
     environment.Home = home.Path();
     EXPECT_EQ(SettingsFilePath(program.Path(), environment), home.Path() + ".config/nimbolo/nimbolo.ini");
+}
+
+// A file beside an installed program (a stray nimbolo.ini in /usr/bin) does not
+// make it a portable install; the folder may be named in any way that leads
+// to it.
+struct InstalledCase {
+    const char* name;
+    std::vector<std::string> installedFolders; // "$A" program folder, "$L" a link to it, "$T" test folder
+    bool portable;
+};
+
+void PrintTo(const InstalledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsLocationInstalled : public testing::TestWithParam<InstalledCase> {};
+
+TEST_P(SettingsLocationInstalled, IgnoresAFileBesideAnInstalledProgram) {
+    const InstalledCase& c = GetParam();
+    TempFolder program;
+    TempFolder other;
+    const std::string programFolder = program.Path().substr(0, program.Path().size() - 1);
+    const std::string link = other.File("link");
+    std::filesystem::create_directory_symlink(programFolder, link);
+    WriteFile(program.File("nimbolo.ini"), "[nimbolo]\n");
+
+    SettingsEnvironment environment;
+    environment.Home = other.File("home");
+    for (std::string folder : c.installedFolders) {
+        for (auto [mark, value] : {std::pair{"$A", programFolder}, std::pair{"$L", link},
+                                   std::pair{"$T", other.Path().substr(0, other.Path().size() - 1)}}) {
+            if (const auto at = folder.find(mark); at != std::string::npos) {
+                folder.replace(at, 2, value);
+            }
+        }
+        environment.InstalledFolders.push_back(folder);
+    }
+    const std::string expected =
+        c.portable ? program.File("nimbolo.ini") : other.File("home/.config/nimbolo/nimbolo.ini");
+    EXPECT_EQ(SettingsFilePath(program.Path(), environment), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SettingsLocationInstalled,
+    testing::Values(InstalledCase{"ProgramFolderInstalled", {"$A"}, false},
+                    InstalledCase{"WithTrailingSlash", {"$A/"}, false},
+                    InstalledCase{"ThroughALinkedFolder", {"$L"}, false},
+                    InstalledCase{"AmongOthers", {"/nonexistent/bin", "$A"}, false},
+                    InstalledCase{"OtherFolderInstalled", {"$T/bin"}, true},
+                    InstalledCase{"ParentFolderInstalled", {"$A/.."}, true},
+                    InstalledCase{"EmptyEntry", {""}, true},
+                    InstalledCase{"NoneInstalled", {}, true}),
+    [](const testing::TestParamInfo<InstalledCase>& row) { return std::string(row.param.name); });
+
+TEST(SettingsEnvironmentFromProcess, KnowsTheFoldersThisBuildInstallsInto) {
+    const SettingsEnvironment environment = SettingsEnvironment::FromProcess();
+    ASSERT_FALSE(environment.InstalledFolders.empty());
+    for (const std::string& folder : environment.InstalledFolders) {
+        EXPECT_EQ(folder.front(), '/') << folder;
+    }
 }
 
 TEST(SettingsLocationFirstSave, CreatesTheConfigFolderAndIsFoundAgain) {

@@ -1,0 +1,107 @@
+# What `cmake --install` (and `make install`) puts where, and the Debian
+# package of the same tree (`make package`). Paths follow GNUInstallDirs, so
+# CMAKE_INSTALL_PREFIX, the CMAKE_INSTALL_<dir> variables and DESTDIR all apply.
+# Links between installed files are relative, so the tree can move as a whole.
+
+set(nimbolo_data_dir ${CMAKE_INSTALL_DATADIR}/nimbolo)
+set(nimbolo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/nimbolo)
+set(nimbolo_staging ${CMAKE_BINARY_DIR}/install-staging)
+
+# The programs. nimbolo finds its help document in the data folder through a
+# path relative to its own folder (a copy beside it, as in the build tree, wins).
+install(TARGETS nimbolo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+file(RELATIVE_PATH nimbolo_help_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/nimbolo)
+target_compile_definitions(nimbolo_startup PRIVATE NIMBOLO_INSTALLED_HELP_FOLDER="${nimbolo_help_from_program}")
+install(FILES ${PROJECT_SOURCE_DIR}/resources/nimbolo.html DESTINATION ${nimbolo_data_dir})
+
+# The hosts find a saver through a name of their own: xscreensaver (and the
+# hosts that read its desktop files) under libexec/xscreensaver, xsecurelock
+# as libexec/xsecurelock/saver_<name>. Both are links to nimbolo-saver.
+install(TARGETS nimbolo-saver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(link xscreensaver/nimbolo xsecurelock/saver_nimbolo)
+    get_filename_component(link_dir ${CMAKE_INSTALL_FULL_LIBEXECDIR}/${link} DIRECTORY)
+    file(RELATIVE_PATH target ${link_dir} ${CMAKE_INSTALL_FULL_BINDIR}/nimbolo-saver)
+    get_filename_component(host ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${nimbolo_staging}/links/${host})
+    file(CREATE_LINK ${target} ${nimbolo_staging}/links/${link} SYMBOLIC)
+    install(FILES ${nimbolo_staging}/links/${link} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${host})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/hosts/nimbolo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+
+# Desktop entries name absolute programs, so they are written at install time,
+# when the prefix is known (`cmake --install --prefix` and CPack change it).
+# The saver's entry lists it for mate-screensaver and xfce4-screensaver, which
+# run only programs under libexec/xscreensaver; the other opens the setup dialog.
+set(nimbolo_desktop_entries nimbolo-setup.desktop.in|applications|nimbolo.desktop
+    nimbolo-saver.desktop.in|applications/screensavers|nimbolo.desktop)
+foreach(entry ${nimbolo_desktop_entries})
+    string(REPLACE "|" ";" entry ${entry})
+    list(GET entry 0 template)
+    list(GET entry 1 folder)
+    list(GET entry 2 name)
+    # Written straight into the tree, so that installs running at once never mix.
+    install(CODE "
+        set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+        set(libexecdir \"${CMAKE_INSTALL_LIBEXECDIR}\")
+        set(datadir \"${CMAKE_INSTALL_DATADIR}\")
+        foreach(dir bindir libexecdir datadir)
+            cmake_path(ABSOLUTE_PATH \${dir} BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+        endforeach()
+        set(NIMBOLO_PROGRAM \"\${bindir}/nimbolo\")
+        set(NIMBOLO_SAVER_LINK \"\${libexecdir}/xscreensaver/nimbolo\")
+        set(installed \"\${datadir}/${folder}/${name}\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${installed}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/resources/hosts/${template}\" \"\$ENV{DESTDIR}\${installed}\" @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")
+    ")
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The icon: the drawing itself, and bitmaps rendered from it where a
+# converter is at hand.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/nimbolo.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+find_program(NIMBOLO_RSVG_CONVERT rsvg-convert)
+set(NIMBOLO_ICON_SIZES)
+if(NIMBOLO_RSVG_CONVERT)
+    set(NIMBOLO_ICON_SIZES 48 128)
+    set(nimbolo_icon_pngs)
+    foreach(size ${NIMBOLO_ICON_SIZES})
+        set(png ${nimbolo_staging}/icons/${size}x${size}/nimbolo.png)
+        add_custom_command(OUTPUT ${png}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${nimbolo_staging}/icons/${size}x${size}
+            COMMAND ${NIMBOLO_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${PROJECT_SOURCE_DIR}/resources/icons/nimbolo.svg
+            DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/nimbolo.svg
+            COMMENT "Rendering the ${size}x${size} icon")
+        list(APPEND nimbolo_icon_pngs ${png})
+        install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(nimbolo_icons ALL DEPENDS ${nimbolo_icon_pngs})
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${nimbolo_doc_dir})
+
+# `make package`: a Debian package of the same tree. It keeps the configured
+# prefix, because the programs know their installed folders from it (`make
+# package` configures a build of its own for /usr). The shared libraries'
+# packages come from dpkg-shlibdeps; Qt's X11 platform plugin is loaded at run
+# time, so its package is named by hand.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME nimbolo)
+set(CPACK_PACKAGE_VENDOR "the Nimbolo developers")
+set(CPACK_PACKAGE_CONTACT "the Nimbolo developers <nimbolo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "warp-field screen saver for X11")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Copies of a message, or of a picture, fly out of the centre of the screen over a streaming field of stars. Includes a saver program for xscreensaver, mate-screensaver, xfce4-screensaver and xsecurelock, and a setup dialog.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xfce4-screensaver | xsecurelock")
+include(CPack)

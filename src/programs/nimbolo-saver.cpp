@@ -1,0 +1,165 @@
+// The nimbolo-saver executable, started by screen-saver hosts: reads its
+// command line, then runs the show inside the host's window (or the root
+// window) until the window goes or a stop signal comes. It shows no dialog:
+// a problem is one line on standard error.
+#include "common/CommonRoutines.h"
+#include "common/Random.h"
+#include "engine/ShowContext.h"
+#include "engine/ShowState.h"
+#include "engine/StartShow.h"
+#include "platform/linux/ProgramLocation.h"
+#include "platform/qt/QtSystemServices.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventPump.h"
+#include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
+#include "startup/SaverCommandLine.h"
+#include "windows/HostedForm.h"
+#include "windows/X11HostedWindow.h"
+
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifndef NIMBOLO_VERSION
+#define NIMBOLO_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace nimbolo;
+
+// The saver holds no grabs and writes nothing: a stop signal may end it on
+// the spot, whatever it is doing.
+void EndNow(int) {
+    _exit(0);
+}
+
+void EndOnStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = EndNow;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(number, &action, nullptr);
+    }
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// A settings file that exists but cannot be read (no permission, a folder of
+// that name) leaves the defaults; say so.
+void WarnIfUnreadable(const char* program, const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 && errno == ENOENT) {
+        return;
+    }
+    char byte = 0;
+    const bool readable = file >= 0 && read(file, &byte, 1) >= 0;
+    if (file >= 0) {
+        close(file);
+    }
+    if (!readable) {
+        std::fprintf(stderr, "%s: cannot read %s; showing the default settings\n", program, path.c_str());
+    }
+}
+
+// Qt's notes and warnings (a missing XDG_RUNTIME_DIR, which hosts strip, and
+// the like) are not problems of the show; only its critical messages reach
+// standard error, as one line each.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "nimbolo-saver: %s\n", message.toLocal8Bit().constData());
+    }
+}
+
+// The display went away (the host's session ended): there is nothing left to
+// draw on. One line instead of Xlib's several.
+int DisplayLost(Display*) {
+    static const char line[] = "nimbolo-saver: the connection to the X display was lost\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EndOnStopSignals();
+    char defaultName[] = "nimbolo-saver";
+    char* const invokedAs = argc > 0 && argv[0] != nullptr ? argv[0] : defaultName;
+    const std::string programName = std::filesystem::path(invokedAs).filename().string();
+    const char* program = programName.c_str();
+
+    const SaverCommand command =
+        ParseSaverCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
+                              EnvironmentValue("XSCREENSAVER_WINDOW"));
+    switch (command.Action) {
+    case SaverAction::Help:
+        std::fputs(SaverUsage(program).c_str(), stdout);
+        return 0;
+    case SaverAction::Version:
+        std::printf("nimbolo-saver %s\n", NIMBOLO_VERSION);
+        return 0;
+    case SaverAction::Refuse:
+        std::fprintf(stderr, "%s: %s\n%s", program, command.Problem.c_str(), SaverUsage(program).c_str());
+        return 1;
+    case SaverAction::Run:
+        break;
+    }
+
+    std::shared_ptr<X11Display> display = X11Display::Open();
+    if (!display) {
+        std::fprintf(stderr, "%s: %s; it needs an X display to draw on.\n", program,
+                     DisplayUnavailableReason().c_str());
+        return 1;
+    }
+    XSetIOErrorHandler(DisplayLost);
+    const unsigned long host = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
+
+    // Qt only renders text and pictures into memory here; it must not open a
+    // connection or windows of its own on the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtMessages);
+    int qtArgc = 1;
+    char* qtArgv[] = {invokedAs, nullptr};
+    QGuiApplication application(qtArgc, qtArgv);
+
+    X11EventPump pump(*display);
+    std::unique_ptr<X11HostedWindow> window = X11HostedWindow::Open(display, pump, host);
+    if (!window) {
+        std::fprintf(stderr, "%s: there is no window 0x%lx to draw into\n", program, host);
+        return 1;
+    }
+
+    static Settings settings;
+    static ShowState state;
+    QtSystemServices services;
+    state.AppPath = JoinPath(ProgramDirectory(), "");
+    CalibrateLoop(state.LoopsPerTenth, services);
+    const std::string settingsFile = SettingsFilePath(state.AppPath, SettingsEnvironment::FromProcess());
+    WarnIfUnreadable(program, settingsFile);
+    LoadSettings(settings, settingsFile, state.AppPath);
+    state.PreviewMode = 0;
+
+    HostedSaverWindows windows(*window);
+    ShowContext show{settings, state, ProcessRandom(), services};
+    StartShow(show, windows);
+    return 0;
+}

@@ -1,0 +1,417 @@
+// nimbolo-saver on an X display, inside windows that another client owns, as
+// the screen-saver hosts run it: it draws there at the window's size, follows
+// a resize, runs beside other copies, leaves input, focus and the top level
+// alone, and ends on a stop signal or with its window.
+#include "support/ChildProcess.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+// Xlib's macros (None, Bool, ...) come after GoogleTest's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nimbolo::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Green (ColorRef 65280) on the screen, and the stars' white.
+constexpr unsigned long MessagePixel = 0x00FF00;
+constexpr unsigned long RedPixel = 0xFF0000;
+constexpr unsigned long StarPixel = 0xFFFFFF;
+
+std::string Settings(const char* colour, const char* extra = "") {
+    return std::string("[nimbolo]\nPlayspeed=100\nNumPics=15\nUserText=ZEB\nUserColor=") + colour +
+           "\nUserFntSz=48\nUserFntBd=-1\nShadEnabl=0\nStarEnabl=-1\nNumStars=200\nRandColor=0\nIsImage=0\n" +
+           extra;
+}
+
+std::string Saver() {
+    return (fs::path(std::getenv("NIMBOLO_BINARY")).parent_path() / "nimbolo-saver").string();
+}
+
+// A folder of the test's own, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/nimbolo-saver-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const std::string& Path() const { return path_; }
+    void Write(const std::string& name, const std::string& text) const {
+        fs::create_directories(fs::path(path_ + "/" + name).parent_path());
+        std::ofstream(path_ + "/" + name) << text;
+    }
+
+private:
+    std::string path_;
+};
+
+// Settings for the saver as XDG_CONFIG_HOME.
+class SettingsHome : public TempFolder {
+public:
+    explicit SettingsHome(const std::string& settings) { Write("nimbolo/nimbolo.ini", settings); }
+    std::vector<std::string> Environment() const { return {"XDG_CONFIG_HOME=" + Path()}; }
+};
+
+// A rectangle of a window, clipped to the window.
+struct Region {
+    int left = 0;
+    int top = 0;
+    int right = 1 << 20;
+    int bottom = 1 << 20;
+};
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// A window of another program (the host), made by the window_host tool.
+class HostWindow {
+public:
+    explicit HostWindow(const std::string& size = "320x240")
+        : process_(std::getenv("NIMBOLO_WINDOW_HOST"), {"--title", "Saver Host", "--size", size}) {
+        const auto line = process_.ReadLine(10s);
+        id_ = line ? std::stoul(*line) : 0;
+    }
+    Window Id() const { return id_; }
+    std::string Hex() const {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%lx", id_);
+        return text;
+    }
+
+private:
+    ChildProcess process_;
+    Window id_ = 0;
+};
+
+class SaverHost : public testing::Test {
+protected:
+    void SetUp() override {
+        display_.reset(XOpenDisplay(nullptr));
+        ASSERT_TRUE(display_) << "these tests need an X display";
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+
+    Display* X() const { return display_.get(); }
+    Window Root() const { return DefaultRootWindow(X()); }
+
+    // Pixels of `window` within `region` for which `wanted` holds.
+    int CountPixels(Window window, const std::function<bool(unsigned long)>& wanted,
+                    Region region = {}) const {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(X(), window, &attributes) == 0) {
+            return 0;
+        }
+        region.right = std::min(region.right, attributes.width);
+        region.bottom = std::min(region.bottom, attributes.height);
+        if (region.right <= region.left || region.bottom <= region.top) {
+            return 0;
+        }
+        XImage* image =
+            XGetImage(X(), window, region.left, region.top, static_cast<unsigned>(region.right - region.left),
+                      static_cast<unsigned>(region.bottom - region.top), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0;
+        }
+        int count = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                count += wanted(XGetPixel(image, x, y) & 0xFFFFFF) ? 1 : 0;
+            }
+        }
+        XDestroyImage(image);
+        return count;
+    }
+
+    bool Shows(Window window, unsigned long pixel, std::chrono::milliseconds timeout = 15s) const {
+        return WaitFor(
+            [&] { return CountPixels(window, [pixel](unsigned long p) { return p == pixel; }) > 0; },
+            timeout);
+    }
+
+    // The host's white background is gone under the show's black frames, and
+    // white stars fly there.
+    bool ShowsStars(Window window) const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), window, &attributes);
+        const int area = attributes.width * attributes.height;
+        return WaitFor(
+            [&] {
+                const int white = CountPixels(window, [](unsigned long p) { return p == StarPixel; });
+                return white > 0 && white < area / 10;
+            },
+            15s);
+    }
+
+    std::set<Window> TopLevelWindows() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::set<Window> result;
+        if (XQueryTree(X(), Root(), &root, &parent, &children, &count) != 0 && children != nullptr) {
+            result.insert(children, children + count);
+            XFree(children);
+        }
+        return result;
+    }
+
+    std::unique_ptr<Display, DisplayCloser> display_;
+};
+
+TEST_F(SaverHost, DrawsTheShowInsideTheHostsWindow) {
+    HostWindow host;
+    ASSERT_NE(host.Id(), 0u);
+    SettingsHome home(Settings("65280"));
+    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+    EXPECT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
+    // Frames cover the whole window: its white background is gone.
+    const auto white = [](unsigned long p) { return p == 0xFFFFFF; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), white) < 320 * 240 / 10; }, 10s));
+    EXPECT_TRUE(saver.Running());
+    EXPECT_EQ(saver.StandardError(), "");
+}
+
+TEST_F(SaverHost, TheHostsVariableNamesTheWindowInHexOrDecimal) {
+    // xscreensaver passes --root with a hex id, xsecurelock -root with a
+    // decimal one, mate and xfce nothing at all.
+    struct Form {
+        std::vector<std::string> arguments;
+        bool hex;
+    };
+    for (const Form& form : {Form{{"--root"}, true}, Form{{"-root"}, false}, Form{{}, true}}) {
+        HostWindow host;
+        SettingsHome home(Settings("65280"));
+        std::vector<std::string> environment = home.Environment();
+        environment.push_back("XSCREENSAVER_WINDOW=" + (form.hex ? host.Hex() : std::to_string(host.Id())));
+        ChildProcess saver(Saver(), form.arguments, environment);
+        EXPECT_TRUE(Shows(host.Id(), MessagePixel))
+            << form.arguments.size() << " arguments, hex " << form.hex << ": " << saver.StandardError();
+    }
+}
+
+TEST_F(SaverHost, RootWithoutTheVariableDrawsIntoTheRootWindow) {
+    SettingsHome home(Settings("65280"));
+    ChildProcess saver(Saver(), {"--root"}, home.Environment());
+    EXPECT_TRUE(Shows(Root(), MessagePixel)) << saver.StandardError();
+}
+
+TEST_F(SaverHost, TwoCopiesOnTwoWindowsBothDraw) {
+    HostWindow first;
+    HostWindow second("400x300");
+    // Side by side, as on two monitors: a covered window has no pixels to read.
+    XMoveWindow(X(), second.Id(), 400, 10);
+    XSync(X(), False);
+    SettingsHome home(Settings("65280"));
+    ChildProcess one(Saver(), {"--window-id", first.Hex()}, home.Environment());
+    ChildProcess two(Saver(), {"--window-id", std::to_string(second.Id())}, home.Environment());
+    EXPECT_TRUE(Shows(first.Id(), MessagePixel)) << one.StandardError();
+    EXPECT_TRUE(Shows(second.Id(), MessagePixel)) << two.StandardError();
+    EXPECT_TRUE(one.Running());
+    EXPECT_TRUE(two.Running());
+}
+
+TEST_F(SaverHost, FollowsTheWindowWhenItGrows) {
+    HostWindow host("200x150");
+    SettingsHome home(Settings("65280"));
+    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+    ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
+    XResizeWindow(X(), host.Id(), 640, 480);
+    XSync(X(), False);
+    // The grown part was the host's white; the show's frames now cover it.
+    const Region grown{200, 150, 640, 480};
+    const auto white = [](unsigned long p) { return p == 0xFFFFFF; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), white, grown) < 440 * 330 / 10; }, 10s));
+    // Stars and pictures fly there too: the scene is the new size.
+    const auto lit = [](unsigned long p) { return p != 0 && p != 0xFFFFFF; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), lit, grown) > 0; }, 10s));
+    EXPECT_TRUE(saver.Running());
+}
+
+TEST_F(SaverHost, LeavesTheTopLevelInputAndFocusAlone) {
+    HostWindow host;
+    SettingsHome home(Settings("65280"));
+    Window focusBefore = 0;
+    int revert = 0;
+    XGetInputFocus(X(), &focusBefore, &revert);
+    const std::set<Window> before = TopLevelWindows();
+    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+    ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
+
+    EXPECT_EQ(TopLevelWindows(), before) << "the saver made a window of its own";
+    Window focusNow = 0;
+    XGetInputFocus(X(), &focusNow, &revert);
+    EXPECT_EQ(focusNow, focusBefore);
+    EXPECT_EQ(XGrabKeyboard(X(), Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    EXPECT_EQ(XGrabPointer(X(), Root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime),
+              GrabSuccess);
+    XUngrabPointer(X(), CurrentTime);
+    XUngrabKeyboard(X(), CurrentTime);
+    XSync(X(), False);
+    EXPECT_TRUE(saver.Running());
+}
+
+TEST_F(SaverHost, AStopSignalEndsItWithStatusZero) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        HostWindow host;
+        SettingsHome home(Settings("65280"));
+        ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+        ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
+        kill(saver.Pid(), signal);
+        // A generous bound, as a guard against a hang only.
+        EXPECT_EQ(saver.WaitForExit(10s), std::optional<int>(0)) << "signal " << signal;
+    }
+}
+
+TEST_F(SaverHost, EndsWhenItsWindowIsDestroyed) {
+    HostWindow host;
+    SettingsHome home(Settings("65280"));
+    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+    ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
+    XDestroyWindow(X(), host.Id());
+    XSync(X(), False);
+    EXPECT_EQ(saver.WaitForExit(10s), std::optional<int>(0));
+}
+
+TEST_F(SaverHost, AMissingWindowIsOneLineAndStatusOne) {
+    SettingsHome home(Settings("65280"));
+    const RunResult result = RunProgram(Saver(), {"--window-id", "0x3fffff1"}, 20s, home.Environment());
+    EXPECT_EQ(result.ExitStatus, std::optional<int>(1));
+    EXPECT_NE(result.Errors.find("0x3fffff1"), std::string::npos) << result.Errors;
+    EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 1) << result.Errors;
+}
+
+TEST_F(SaverHost, ABrokenPictureShowsOnlyStarsAndGoesOn) {
+    HostWindow host;
+    SettingsHome home(Settings("65280"));
+    home.Write("broken.bmp", "BM this is not a picture");
+    std::string text = Settings("65280", ("ImageName=broken.bmp\nImagePath=" + home.Path() + "/\n").c_str());
+    text.replace(text.find("IsImage=0"), 9, "IsImage=1");
+    home.Write("nimbolo/nimbolo.ini", text);
+    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+    EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(saver.Running());
+}
+
+TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
+    // A folder where the file should be, and (for a user whom permissions
+    // bind) a file nobody may read.
+    for (const bool folder : {true, false}) {
+        if (!folder && geteuid() == 0) {
+            continue;
+        }
+        HostWindow host;
+        SettingsHome home(Settings("65280"));
+        const std::string file = home.Path() + "/nimbolo/nimbolo.ini";
+        if (folder) {
+            fs::remove(file);
+            fs::create_directory(file);
+        } else {
+            chmod(file.c_str(), 0);
+        }
+        ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+        EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
+        EXPECT_TRUE(saver.Running());
+        std::string errors;
+        WaitFor(
+            [&] {
+                errors = saver.StandardError();
+                return !errors.empty();
+            },
+            5s);
+        EXPECT_NE(errors.find("nimbolo.ini"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+}
+
+TEST_F(SaverHost, ReadsTheSettingsOfTheRealProgramWhenStartedThroughALink) {
+    // A portable install (red message) and, where the host's link lies, a
+    // different file (green) that must not be read.
+    TempFolder install;
+    TempFolder links;
+    SettingsHome home(Settings("65280"));
+    fs::copy_file(Saver(), install.Path() + "/nimbolo-saver");
+    install.Write("nimbolo.ini", Settings("255"));
+    links.Write("nimbolo.ini", Settings("65280"));
+    fs::create_symlink(install.Path() + "/nimbolo-saver", links.Path() + "/nimbolo");
+    HostWindow host;
+    ChildProcess saver(links.Path() + "/nimbolo", {"--window-id", host.Hex()}, home.Environment());
+    EXPECT_TRUE(Shows(host.Id(), RedPixel)) << saver.StandardError();
+    EXPECT_EQ(CountPixels(host.Id(), [](unsigned long p) { return p == MessagePixel; }), 0);
+}
+
+TEST_F(SaverHost, RunsWithoutHomeOrXdgVariablesAsSomeHostsStartIt) {
+    HostWindow host;
+    ChildProcess saver("/usr/bin/env", {"-u", "HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_RUNTIME_DIR",
+                                        Saver(), "--window-id", host.Hex()});
+    const auto lit = [](unsigned long p) { return p != 0 && p != 0xFFFFFF; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), lit) > 0; }, 15s)) << saver.StandardError();
+    EXPECT_TRUE(saver.Running());
+}
+
+struct ProgramRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* outputMentions;
+    const char* errorsMention;
+};
+
+void PrintTo(const ProgramRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SaverProgramAnswers : public testing::TestWithParam<ProgramRow> {};
+
+TEST_P(SaverProgramAnswers, PrintsAndEndsAsHostsExpect) {
+    const ProgramRow& row = GetParam();
+    const RunResult result = RunProgram(Saver(), row.arguments, 20s);
+    EXPECT_EQ(result.ExitStatus, std::optional<int>(row.status));
+    EXPECT_NE(result.Output.find(row.outputMentions), std::string::npos) << result.Output;
+    EXPECT_NE(result.Errors.find(row.errorsMention), std::string::npos) << result.Errors;
+    if (row.status == 0) {
+        EXPECT_EQ(result.Errors, "");
+    } else {
+        EXPECT_EQ(result.Output, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SaverProgramAnswers,
+    testing::Values(ProgramRow{"Help", {"--help"}, 0, "--window-id", ""},
+                    ProgramRow{"Version", {"--version"}, 0, "nimbolo-saver 2.", ""},
+                    ProgramRow{"UnknownOption", {"--bogus"}, 1, "", "Usage:"},
+                    ProgramRow{"BadWindowId", {"--window-id", "zz"}, 1, "", "'zz' is not a window id"}),
+    [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
+
+TEST(SaverWithoutDisplay, SaysSoOnOneLineAndEndsWithStatusOne) {
+    const RunResult result = RunProgram("/usr/bin/env", {"-u", "DISPLAY", Saver(), "--root"}, 20s);
+    EXPECT_EQ(result.ExitStatus, std::optional<int>(1));
+    EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 1) << result.Errors;
+}
+
+} // namespace
+} // namespace nimbolo::test
