@@ -82,7 +82,10 @@ measure() {
     start_ms=$((${EPOCHREALTIME/./} / 1000))
     kill "-$signal" "$pid"
     # A program that does not end is killed after 10 s (and shows as such).
-    (sleep 10 && kill -KILL "$pid" 2>/dev/null) &
+    (
+        trap - EXIT
+        sleep 10 && kill -KILL "$pid" 2>/dev/null
+    ) &
     local guard=$!
     wait "$pid" 2>/dev/null || true
     echo $((${EPOCHREALTIME/./} / 1000 - start_ms))
