@@ -16,7 +16,8 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::Open(std::shared_ptr<X11Displa
     XWindowAttributes attributes{};
     Status status = 0;
     const bool clean = display->Trapped([&] {
-        XSelectInput(display->Handle(), host, StructureNotifyMask);
+        // Size changes and the window's end, and what needs repainting.
+        XSelectInput(display->Handle(), host, StructureNotifyMask | ExposureMask);
         status = XGetWindowAttributes(display->Handle(), host, &attributes);
     });
     if (!clean || status == 0) {
@@ -70,13 +71,33 @@ void X11HostedWindow::Present() {
 }
 
 void X11HostedWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
+    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
+}
+
+void X11HostedWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                                     const std::vector<DirtyRegion::Rect>& changed) {
+    lastFrame_ = &frame;
+    lastWidth_ = width;
+    lastHeight_ = height;
     if (!hostDestroyed_) {
-        output_->Put(frame.Pixels(), width, height);
+        output_->PutParts(frame.Pixels(), width, height, changed);
     }
     pump_.DeliverQueuedLater();
 }
 
 void X11HostedWindow::OnHostEvent(const XEvent& event) {
+    if (event.type == Expose && event.xexpose.window == host_) {
+        // Frames send only what changed: what the host's window exposes comes
+        // from the last frame.
+        exposed_.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+        if (event.xexpose.count == 0) {
+            if (!hostDestroyed_ && lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
+                output_->PutParts(lastFrame_->Pixels(), lastWidth_, lastHeight_, exposed_);
+            }
+            exposed_.clear();
+        }
+        return;
+    }
     if (event.type == DestroyNotify && event.xdestroywindow.window == host_) {
         hostDestroyed_ = true;
         if (form_ != nullptr) {

@@ -11,6 +11,7 @@
 #include "windows/HostedForm.h"
 
 #include <memory>
+#include <vector>
 
 union _XEvent;
 
@@ -39,6 +40,8 @@ public:
     Surface& WindowSurface() override { return windowSurface_; }
     void Present() override;
     void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
+    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
+                        const std::vector<DirtyRegion::Rect>& changed) override;
 
 private:
     X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host);
@@ -54,6 +57,11 @@ private:
     std::unique_ptr<X11FrameOutput> output_;
     Surface windowSurface_;
     PictureBox picName_;
+    // The last frame sent, for repainting what the host's window exposes.
+    const Surface* lastFrame_ = nullptr;
+    std::int32_t lastWidth_ = 0;
+    std::int32_t lastHeight_ = 0;
+    std::vector<X11FrameOutput::Part> exposed_;
 };
 
 } // namespace nimbolo
