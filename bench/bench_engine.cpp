@@ -329,6 +329,18 @@ void MemsetLargeStrip(benchmark::State& state) {
     }
 }
 
+// The same memset into memory the system provides afresh each time, as a
+// new strip's is: shown for scale, as the cost of the system's page faults
+// and zeroing varies with the machine's load.
+void MemsetFreshLargeStrip(benchmark::State& state) {
+    for (auto _ : state) {
+        Bitmap strip = Bitmap::Create(PixelFormat::Xrgb32, LargeWidth, StripHeightFor(LargeHeight));
+        std::memset(strip.Pixels().data, 0, LargeStripBytes());
+        benchmark::DoNotOptimize(strip.Pixels().data);
+        benchmark::ClobberMemory();
+    }
+}
+
 // The same five strips drawn straight into QImages: every size from 48 down
 // to 1, shadow then text, in the five colours.
 void PainterMessageBaseline(benchmark::State& state) {
@@ -394,6 +406,7 @@ BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProc
 BENCHMARK(PrepareTenMegabyteMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(PrepareHugeFontSize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(MemsetLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(MemsetFreshLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareLargeTransparentPicture)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
@@ -418,6 +431,7 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "PrepareRandomColourMessage", "PainterMessageBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareTransparentPicture", "SmoothScalingBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetLargeStrip", 8.0, false);
+    nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetFreshLargeStrip", 0, false);
     // For scale: hostile settings files against the default message.
     nimbolo::bench::PrintRatio(reporter, "PrepareTenMegabyteMessage", "PrepareRandomColourMessage", 0, false);
     nimbolo::bench::PrintRatio(reporter, "PrepareHugeFontSize", "PrepareRandomColourMessage", 0, false);
