@@ -22,7 +22,7 @@ public:
     static constexpr std::int32_t JoinGapTiles = 4;
     // Never more rectangles than this: past it, rows of tiles are taken in
     // pairs, fours, ... and runs joined across wider gaps until they fit.
-    static constexpr std::size_t MaxRects = 32;
+    static constexpr std::size_t MaxRects = 64;
 
     // Nothing changed yet in a frame of this size.
     ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight);

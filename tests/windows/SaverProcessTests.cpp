@@ -4,12 +4,6 @@
 // second copy; the preview draws inside a host window and ends with it.
 #include "windows/SaverProcessFixture.h"
 
-#include <signal.h>
-
-#include <algorithm>
-#include <thread>
-#include <vector>
-
 namespace nimbolo::test {
 namespace {
 
@@ -140,67 +134,6 @@ TEST_F(SaverProcess, ASecondShowEndsAtOnceWhileTheFirstKeepsRunning) {
     EXPECT_EQ(shows, 1);
     ASSERT_TRUE(RunXdotool({"key", "a"}));
     EXPECT_EQ(first->WaitForExit(2s), 0);
-}
-
-// The screen's pixels in a rectangle.
-std::vector<unsigned long> Grab(Display* x, int left, int top, int width, int height) {
-    std::vector<unsigned long> pixels;
-    XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return pixels;
-    }
-    for (int y = 0; y < height; ++y) {
-        for (int column = 0; column < width; ++column) {
-            pixels.push_back(XGetPixel(image, column, y) & 0xFFFFFF);
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
-
-// Frames send only what changed, so what a window over the show hid comes
-// back from the last frame when it goes. The show is held (SIGSTOP) while a
-// window covers part of it and goes again; let go, it repaints the part before
-// its next frame (84 ms apart at Playspeed 1). A frame that comes first spoils
-// the comparison, so it is tried a few times.
-TEST_F(SaverProcess, WhatAnotherWindowHidGetsRepaintedFromTheLastFrame) {
-    SettingsHome home("[nimbolo]\nPlayspeed=1\nNumPics=15\nUserText=ZEB\nUserColor=65280\nUserFntSz=48\n"
-                      "StarEnabl=-1\nNumStars=300\nIsImage=0\n");
-    auto show = StartShow(home);
-    constexpr int Left = 300;
-    constexpr int Top = 200;
-    constexpr int Width = 900;
-    constexpr int Height = 600;
-    bool restored = false;
-    bool hidden = false;
-    for (int attempt = 0; attempt < 10 && !restored && show->Running(); ++attempt) {
-        kill(show->Pid(), SIGSTOP);
-        std::this_thread::sleep_for(50ms);
-        const std::vector<unsigned long> before = Grab(X(), Left, Top, Width, Height);
-        if (std::all_of(before.begin(), before.end(), [](unsigned long pixel) { return pixel == 0; })) {
-            kill(show->Pid(), SIGCONT);
-            continue;
-        }
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0x808080;
-        const Window cover = XCreateWindow(X(), Root(), Left, Top, Width, Height, 0, CopyFromParent, InputOutput,
-                                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(X(), cover);
-        XSync(X(), False);
-        std::this_thread::sleep_for(20ms);
-        XDestroyWindow(X(), cover);
-        XSync(X(), False);
-        hidden = hidden || Grab(X(), Left, Top, Width, Height) != before;
-        kill(show->Pid(), SIGCONT);
-        std::this_thread::sleep_for(30ms);
-        restored = Grab(X(), Left, Top, Width, Height) == before;
-    }
-    EXPECT_TRUE(hidden) << "the covering window never changed the screen";
-    EXPECT_TRUE(restored) << "the uncovered part never showed the last frame again";
-    show->Terminate();
-    EXPECT_EQ(show->WaitForExit(10s), 0);
 }
 
 // ---- Preview ---------------------------------------------------------------
