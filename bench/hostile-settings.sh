@@ -87,7 +87,8 @@ write_settings() {
 
 [ $# -gt 0 ] && order=("$@")
 failures=0
-printf '%-24s %12s %10s  %s\n' case first_frame_ms peak_mb verdict
+baseline_ms=
+printf '%-24s %12s %8s %10s  %s\n' case first_frame_ms x_base peak_mb verdict
 for name in "${order[@]}"; do
     config="$work/$name"
     write_settings "$config/nimbolo/nimbolo.ini" "${cases[$name]}"
@@ -128,7 +129,14 @@ for name in "${order[@]}"; do
         verdict="ok"
     fi
     [ "$verdict" = ok ] || failures=$((failures + 1))
-    printf '%-24s %12s %10s  %s (%s)\n' "$name" "$elapsed_ms" "$peak_mb" "$verdict" "$stopped"
+    # The default settings' time in the same run: on a loaded machine the
+    # ratio says more than the absolute time.
+    [ "$name" = defaults ] && [ "$elapsed_ms" -gt 0 ] && baseline_ms=$elapsed_ms
+    ratio=-
+    if [ -n "$baseline_ms" ] && [ "$elapsed_ms" -gt 0 ]; then
+        ratio=$(awk -v a="$elapsed_ms" -v b="$baseline_ms" 'BEGIN { printf "%.2f", a / b }')
+    fi
+    printf '%-24s %12s %8s %10s  %s (%s)\n' "$name" "$elapsed_ms" "$ratio" "$peak_mb" "$verdict" "$stopped"
     # Let the screen go black again before the next case.
     for _ in $(seq 50); do screen_drawn || break; sleep 0.1; done
 done

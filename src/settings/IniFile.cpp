@@ -119,6 +119,7 @@ IniFile IniFile::Parse(std::string_view text) {
         }
         file.lines_.push_back(line);
     }
+    file.MarkHeadersAndKeys();
     return file;
 }
 
@@ -160,17 +161,27 @@ bool IsKey(std::uint8_t kind) {
 
 } // namespace
 
+void IniFile::MarkHeadersAndKeys() {
+    marked_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (IsHeader(lines_[i].kind) || IsKey(lines_[i].kind)) {
+            marked_.push_back(i);
+        }
+    }
+}
+
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
     const std::string_view wanted = Trim(section);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (!IsHeader(lines_[i].kind) || !SameName(Classify(TextOf(lines_[i])).name, wanted)) {
+    for (std::size_t m = 0; m < marked_.size(); ++m) {
+        const Line& header = lines_[marked_[m]];
+        if (!IsHeader(header.kind) || !SameName(Classify(TextOf(header)).name, wanted)) {
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < lines_.size() && !IsHeader(lines_[end].kind)) {
-            ++end;
+        std::size_t endKey = m + 1;
+        while (endKey < marked_.size() && !IsHeader(lines_[marked_[endKey]].kind)) {
+            ++endKey;
         }
-        return SectionRange{i, end};
+        return SectionRange{marked_[m], m + 1, endKey};
     }
     return std::nullopt;
 }
@@ -181,11 +192,8 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
         return std::nullopt;
     }
     const std::string_view wanted = Trim(key);
-    for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        if (!IsKey(lines_[i].kind)) {
-            continue;
-        }
-        const ParsedLine line = Classify(TextOf(lines_[i]));
+    for (std::size_t m = range->firstKey; m < range->endKey; ++m) {
+        const ParsedLine line = Classify(TextOf(lines_[marked_[m]]));
         if (SameName(line.name, wanted)) {
             return std::string(Unquote(line.value));
         }
@@ -212,6 +220,7 @@ void IniFile::InsertLine(std::size_t position, std::string_view text) {
         line.ending = Ending::None;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position), line);
+    MarkHeadersAndKeys();
 }
 
 bool IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -228,13 +237,12 @@ bool IniFile::SetValue(std::string_view section, std::string_view key, std::stri
         return true;
     }
     std::size_t insertAt = range->header + 1;
-    for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        if (!IsKey(lines_[i].kind)) {
-            continue;
-        }
+    for (std::size_t m = range->firstKey; m < range->endKey; ++m) {
+        const std::size_t i = marked_[m];
         const ParsedLine line = Classify(TextOf(lines_[i]));
         if (SameName(line.name, key)) {
-            // Keep the spelling of the name that the file already uses.
+            // Keep the spelling of the name that the file already uses; the
+            // line stays a key line, so the marks hold.
             const std::string replaced = std::string(line.name) + "=" + std::string(value);
             SetText(lines_[i], replaced);
             return true;

@@ -60,18 +60,23 @@ class IniFile {
     // kind is found again.
     void SetText(Line& line, std::string_view text);
 
-    // The line index of the section's first header and the index where that
-    // section ends (the next header or the end of the file).
+    // The line index of the section's first header and the span of marked_
+    // that holds the section's key lines.
     struct SectionRange {
         std::size_t header;
-        std::size_t end;
+        std::size_t firstKey;
+        std::size_t endKey;
     };
     std::optional<SectionRange> FindSection(std::string_view section) const;
+    void MarkHeadersAndKeys();
     void InsertLine(std::size_t position, std::string_view text);
 
     std::string byteOrderMark_;
     std::string bytes_;
     std::vector<Line> lines_;
+    // The indexes of the header and key lines, ascending: lookups walk these
+    // instead of every line, however many blank or comment lines there are.
+    std::vector<std::size_t> marked_;
     Ending newline_ = Ending::LineFeed;
 };
 

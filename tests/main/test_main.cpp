@@ -134,27 +134,27 @@ TEST_P(MainDispatch, RunsTheModeTheCommandLineSelects) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, MainDispatch,
-    ::testing::Values(DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
-                      DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
-                      DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
-                      DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
-                      DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
-                      DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
-                      DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
-                      DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
-                      DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
-                      DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
-                      DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
-                      DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
-                      DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
-                      DispatchRow{"PreviewHugeExponent", "/P 1e999999999999", "show", -1, 0, {}},
-                      DispatchRow{
-                          "PreviewThousandsOfDigits", "/P " + std::string(5000, '9'), "show", -1, 0, {}},
-                      DispatchRow{"PreviewBinaryBytes", "/P \x01\xFF", "show", -1, 0, {GeneralMessage13}},
-                      DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
+    ::testing::Values(
+        DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
+        DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
+        DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
+        DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
+        DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
+        DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
+        DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
+        DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
+        DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
+        DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
+        DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
+        DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
+        DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
+        DispatchRow{"PreviewHugeExponent", "/P 1e999999999999", "show", -1, 0, {}},
+        DispatchRow{"PreviewThousandsOfDigits", "/P " + std::string(5000, '9'), "show", -1, 0, {}},
+        DispatchRow{"PreviewBinaryBytes", "/P \x01\xFF", "show", -1, 0, {GeneralMessage13}},
+        DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
     [](const ::testing::TestParamInfo<DispatchRow>& p) { return std::string(p.param.Name); });
 
 struct OwnerRow {
@@ -174,15 +174,15 @@ TEST_P(PasswordOwner, IsTheLeadingNumberAfterTheModeKey) {
     EXPECT_TRUE(modes.Calls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, PasswordOwner,
-    ::testing::Values(OwnerRow{"Blank", "/a 1234", 1234}, OwnerRow{"Alone", "/A", 0},
-                      OwnerRow{"ColonEndsTheNumber", "/A:1234", 0},
-                      OwnerRow{"BlanksInside", "/A 12 34", 1234}, OwnerRow{"HalfToEven", "/A 2.5", 2},
-                      OwnerRow{"OverflowIsSilent", "/A 99999999999", 0},
-                      OwnerRow{"HexadecimalOverflowIsSilent", "/A &H" + std::string(40, 'F'), 0},
-                      OwnerRow{"TinyExponent", "/A -1e-99999", 0}),
-    [](const ::testing::TestParamInfo<OwnerRow>& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, PasswordOwner,
+                         ::testing::Values(OwnerRow{"Blank", "/a 1234", 1234}, OwnerRow{"Alone", "/A", 0},
+                                           OwnerRow{"ColonEndsTheNumber", "/A:1234", 0},
+                                           OwnerRow{"BlanksInside", "/A 12 34", 1234},
+                                           OwnerRow{"HalfToEven", "/A 2.5", 2},
+                                           OwnerRow{"OverflowIsSilent", "/A 99999999999", 0},
+                                           OwnerRow{"HexOverflowIsSilent", "/A &H" + std::string(40, 'F'), 0},
+                                           OwnerRow{"TinyExponent", "/A -1e-99999", 0}),
+                         [](const ::testing::TestParamInfo<OwnerRow>& p) { return std::string(p.param.Name); });
 
 TEST_F(MainTest, StartUpSetsAppPathHelpFileAndCalibration) {
     Run("/S");
