@@ -89,13 +89,10 @@ void X11HostedWindow::OnHostEvent(const XEvent& event) {
     if (event.type == Expose && event.xexpose.window == host_) {
         // Frames send only what changed: what the host's window exposes comes
         // from the last frame.
-        exposed_.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
-        if (event.xexpose.count == 0) {
-            if (!hostDestroyed_ && lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
-                output_->PutParts(lastFrame_->Pixels(), lastWidth_, lastHeight_, exposed_);
-            }
-            exposed_.clear();
-        }
+        output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                         event.xexpose.count == 0,
+                         !hostDestroyed_ && lastFrame_ != nullptr ? &lastFrame_->Pixels() : nullptr,
+                         lastWidth_, lastHeight_);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == host_) {

@@ -2,9 +2,9 @@
 // its moves between the form and the host window, the close message, frames.
 #include "windows/X11PreviewWindow.h"
 
+#include "common/ProgramIdentity.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "common/ProgramIdentity.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -176,13 +176,10 @@ void X11PreviewWindow::CopyFrameParts(const Surface& frame, std::int32_t width, 
 void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
     if (event.type == Expose && event.xexpose.window == picture1_) {
         // Only what was exposed, from the last frame.
-        exposed_.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
-        if (event.xexpose.count == 0) {
-            if (!picture1Destroyed_ && lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
-                output_->PutParts(lastFrame_->Pixels(), lastWidth_, lastHeight_, exposed_);
-            }
-            exposed_.clear();
-        }
+        output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                         event.xexpose.count == 0,
+                         !picture1Destroyed_ && lastFrame_ != nullptr ? &lastFrame_->Pixels() : nullptr,
+                         lastWidth_, lastHeight_);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == picture1_) {

@@ -93,7 +93,6 @@ private:
     const Surface* lastFrame_ = nullptr;
     std::int32_t lastWidth_ = 0;
     std::int32_t lastHeight_ = 0;
-    std::vector<X11FrameOutput::Part> exposed_;
     Surface windowSurface_;
     PictureBox picName_;
 };

@@ -2,11 +2,11 @@
 // screen, input (focus, grabs, the exit events), the pointer and the frames.
 #include "windows/X11ShowWindow.h"
 
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 #include "platform/PointerDisplay.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "common/ProgramIdentity.h"
-#include "common/RuntimeError.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -295,8 +295,8 @@ void X11ShowWindow::RestoreFocus() {
     XGetInputFocus(x, &focus, &revert);
     // Only when the focus is still where the show left it: the window that
     // had it before (a dialog that started the show, say) gets it back.
-    const bool ours = focus == window_ || focus == None || focus == PointerRoot ||
-                      focus == DefaultRootWindow(x);
+    const bool ours =
+        focus == window_ || focus == None || focus == PointerRoot || focus == DefaultRootWindow(x);
     if (!ours || previousFocus_ == window_) {
         return;
     }
@@ -385,15 +385,13 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
         return;
     case Expose:
         // Only what was exposed, from the last frame.
-        exposed_.push_back({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
-        if (event.xexpose.count == 0) {
-            if (mapped_ && lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
-                output_->PutParts(lastFrame_->Pixels(), width_, height_, exposed_);
-                pump_.DeliverQueuedLater();
-            } else {
-                Repaint();
-            }
-            exposed_.clear();
+        if (output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                             event.xexpose.count == 0,
+                             mapped_ && lastFrame_ != nullptr ? &lastFrame_->Pixels() : nullptr, width_,
+                             height_)) {
+            pump_.DeliverQueuedLater();
+        } else if (event.xexpose.count == 0) {
+            Repaint();
         }
         return;
     case FocusIn:

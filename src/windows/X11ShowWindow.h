@@ -120,7 +120,6 @@ private:
     PictureBox picName_;
     const Surface* lastFrame_ = nullptr;
     // The parts of an Expose series so far, repainted at its last event.
-    std::vector<X11FrameOutput::Part> exposed_;
 };
 
 } // namespace nimbolo

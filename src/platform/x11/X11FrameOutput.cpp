@@ -281,4 +281,15 @@ bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
     return sent;
 }
 
+bool X11FrameOutput::Exposed(const Part& part, bool seriesEnds, const PixelBuffer* frame, int width,
+                             int height) {
+    exposed_.push_back(part);
+    if (!seriesEnds) {
+        return false;
+    }
+    const bool sent = frame != nullptr && PutParts(*frame, width, height, exposed_);
+    exposed_.clear();
+    return sent;
+}
+
 } // namespace nimbolo

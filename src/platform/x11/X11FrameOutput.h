@@ -56,6 +56,12 @@ public:
 
     // Whether bitmaps for this window can live in shared memory.
     bool SharedMemoryAvailable() const;
+    // One event of an Expose series on the window: its rectangle is kept, and
+    // the series' last event (`seriesEnds`) puts every kept rectangle from
+    // `frame`, the last frame sent (nothing when it is null or empty). True
+    // when that put went out.
+    bool Exposed(const Part& part, bool seriesEnds, const PixelBuffer* frame, int width, int height);
+
     // Whether the last Put or PutParts went through shared memory.
     bool LastPutShared() const { return lastPutShared_; }
 
@@ -68,6 +74,7 @@ private:
     std::shared_ptr<Segments> segments_;
     std::unique_ptr<Format> format_;
     bool lastPutShared_ = false;
+    std::vector<Part> exposed_;
 };
 
 } // namespace nimbolo
