@@ -74,14 +74,14 @@ cases[cr-only-file]="@CR"
 cases[line-ends-10mb]="@LINES"
 
 write_settings() {
-    local file=$1 spec=$2
+    local file=$1 lines=$2
     mkdir -p "$(dirname "$file")"
-    case "$spec" in
+    case "$lines" in
     "@CR") printf '[nimbolo]\rNumPics=75\rNumStars=200\rUserText=Carriage returns\r' >"$file" ;;
     "@LINES") { printf '[nimbolo]\rNumPics=75\r'; head -c 10485760 /dev/zero | tr '\0' '\r'; } >"$file" ;;
     *"@10MB"*)
         { printf '[nimbolo]\nUserText='; head -c 10485760 /dev/zero | tr '\0' 'W'; printf '\n'; } >"$file" ;;
-    *) printf '[nimbolo]\n%s\n' "${spec//|/$'\n'}" >"$file" ;;
+    *) printf '[nimbolo]\n%s\n' "${lines//|/$'\n'}" >"$file" ;;
     esac
 }
 
