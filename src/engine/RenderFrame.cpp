@@ -593,22 +593,24 @@ void RenderFrame(ShowContext& show, FrameTarget& target) {
     const ShowState& state = show.state;
     const DirtyRegion& drawn = state.BackBufferDirty;
     // What the last frame drew is black after the compose: it changes too.
-    ChangedArea changed(state.SceneWidth, state.SceneHeight);
-    const bool knownBefore = !drawn.Whole();
-    if (knownBefore) {
+    // Without a record of it, the whole frame goes.
+    std::optional<ChangedArea> changed;
+    const auto addDrawn = [&] {
         for (const DirtyRegion::Rect& rect : drawn.Rects()) {
-            changed.Add(rect);
+            changed->Add(rect);
         }
+    };
+    if (!drawn.Whole()) {
+        changed.emplace(state.SceneWidth, state.SceneHeight);
+        addDrawn();
     }
     ComposeFrame(show);
-    if (!knownBefore || drawn.Whole()) {
+    if (!changed || drawn.Whole()) {
         target.CopyFrame(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight);
         return;
     }
-    for (const DirtyRegion::Rect& rect : drawn.Rects()) {
-        changed.Add(rect);
-    }
-    target.CopyFrameParts(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight, changed.Rects());
+    addDrawn();
+    target.CopyFrameParts(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight, changed->Rects());
 }
 
 } // namespace nimbolo

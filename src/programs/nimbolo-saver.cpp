@@ -90,14 +90,6 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
 }
 
-// The display went away (the host's session ended): there is nothing left to
-// draw on. One line instead of Xlib's several.
-int DisplayLost(Display*) {
-    static const char line[] = "nimbolo-saver: the connection to the X display was lost\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
-    _exit(1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +122,6 @@ int main(int argc, char** argv) {
                      DisplayUnavailableReason().c_str());
         return 1;
     }
-    XSetIOErrorHandler(DisplayLost);
     const unsigned long host = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
 
     // Qt only renders text and pictures into memory here; it must not open a
@@ -152,7 +143,6 @@ int main(int argc, char** argv) {
     static ShowState state;
     QtSystemServices services;
     state.AppPath = JoinPath(ProgramDirectory(), "");
-    CalibrateLoop(state.LoopsPerTenth, services);
     const std::string settingsFile = SettingsFilePath(state.AppPath, SettingsEnvironment::FromProcess());
     WarnIfUnreadable(program, settingsFile);
     LoadSettings(settings, settingsFile, state.AppPath);

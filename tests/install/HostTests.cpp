@@ -304,8 +304,10 @@ protected:
             return bases;
         }
         for (long i = 0; i < count; ++i) {
+            // Each value names the connection it describes, then its payload.
+            const auto& [connection, length, payload] = values[i];
             if (XResGetClientPid(&values[i]) == pid) {
-                bases.insert(values[i].spec.client & ~ClientIdMask);
+                bases.insert(connection.client & ~ClientIdMask);
             }
         }
         XResClientIdsDestroy(count, values);

@@ -50,10 +50,9 @@ std::uint64_t QtSystemServices::ClockTicks() {
 
 void QtSystemServices::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// The clock the wake-up timer's deadlines are set on (CLOCK_MONOTONIC).
 double QtSystemServices::MonotonicSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return static_cast<double>(ClockTicks()) / 1e9;
 }
 
 bool QtSystemServices::ArmWakeUp(double deadline) {

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+
 #include <cstdlib>
 
 namespace nimbolo {
@@ -25,8 +28,16 @@ int CountError(Display*, XErrorEvent*) {
 // nothing is left to give back. The process ends at once, without running
 // destructors that would talk to the dead connection.
 int ConnectionLost(Display*) {
-    static const char message[] = "nimbolo: the connection to the X display was lost\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    // Only calls that are safe in any state: one write of the program's name
+    // and the message.
+    static const char message[] = ": the connection to the X display was lost\n";
+    const char* name = program_invocation_short_name;
+    std::size_t length = 0;
+    while (name[length] != '\0') {
+        ++length;
+    }
+    [[maybe_unused]] const ssize_t first = write(STDERR_FILENO, name, length);
+    [[maybe_unused]] const ssize_t second = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(ConnectionLostExitStatus);
 }
 
