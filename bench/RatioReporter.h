@@ -33,11 +33,16 @@ public:
                 const double unitsPerSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
                 entry = {run.GetAdjustedRealTime() / unitsPerSecond,
                          run.GetAdjustedCPUTime() / unitsPerSecond, median};
+                for (const auto& [counter, value] : run.counters) {
+                    counters[run.run_name.function_name][counter] = value.value;
+                }
             }
         }
     }
 
     std::map<std::string, Times> times;
+    // Each benchmark's counters, from the same run as its times.
+    std::map<std::string, std::map<std::string, double>> counters;
 };
 
 // CPU time is the fairer measure on a shared machine; wall-clock time is shown
@@ -61,6 +66,22 @@ inline void PrintRatio(const RatioReporter& reporter, const char* name, const ch
         std::printf("   for scale");
     }
     std::printf("\n");
+}
+
+// A ratio a benchmark measured itself against a baseline it interleaves with
+// its work (a counter), against a goal it must reach.
+inline void PrintCounterRatio(const RatioReporter& reporter, const char* name, const char* counter,
+                              const char* baseline, double goal) {
+    const auto measured = reporter.counters.find(name);
+    if (measured == reporter.counters.end()) {
+        return;
+    }
+    const auto value = measured->second.find(counter);
+    if (value == measured->second.end() || value->second <= 0) {
+        return;
+    }
+    std::printf("%-32s / %s  cpu %5.2f   goal <= %.1f  %s\n", name, baseline, value->second, goal,
+                value->second <= goal ? "met" : "MISSED");
 }
 
 } // namespace nimbolo::bench

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -273,23 +274,45 @@ void ResetPeakResident() {
     }
 }
 
+// The process's CPU time in seconds.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The 1920 x 1080 transparent picture prepared, and the process's peak
-// memory meanwhile against the strip's bytes plus the back buffer's.
+// memory meanwhile against the strip's bytes plus the back buffer's. After
+// each preparation the finished strip is cleared with a memset, outside the
+// timing: the same bytes, resident and touched, measured moments after the
+// preparation. Their ratio ("paired") sees the machine's load alike, where
+// the separate memset benchmark may run minutes apart under other load.
 void PrepareLargeTransparentPicture(benchmark::State& state) {
     PreparingShow show(PictureSettings(LargeWidth, LargeHeight));
     ResetPeakResident();
+    double preparing = 0;
+    double clearing = 0;
     for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
         show.Prepare();
+        preparing += ProcessCpuSeconds() - start;
         state.PauseTiming();
         // The back buffer is drawn into from the first frame on.
         std::memset(show.state.BackBuffer.Surface.Pixels().data, 0, FrameBytes);
         const double peak = static_cast<double>(PeakResidentBytes());
         state.counters["peak_MB"] = peak / 1e6;
         state.counters["peak_ratio"] = peak / static_cast<double>(LargeStripBytes() + FrameBytes);
+        const PixelBuffer strip = show.state.SpriteStrips.at(0).Surface.Pixels();
+        const auto stripBytes = static_cast<std::size_t>(strip.pitch) * static_cast<std::size_t>(strip.height);
+        const double clearStart = ProcessCpuSeconds();
+        std::memset(strip.data, 0, stripBytes);
+        benchmark::ClobberMemory();
+        clearing += ProcessCpuSeconds() - clearStart;
         show.Release();
         state.ResumeTiming();
         benchmark::ClobberMemory();
     }
+    state.counters["paired"] = clearing > 0 ? preparing / clearing : 0;
 }
 
 // Messages from hand-edited settings files, prepared for a 1920 x 1080 show:
@@ -431,6 +454,8 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "PrepareRandomColourMessage", "PainterMessageBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareTransparentPicture", "SmoothScalingBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetLargeStrip", 8.0, false);
+    nimbolo::bench::PrintCounterRatio(reporter, "PrepareLargeTransparentPicture", "paired",
+                                      "memset of the finished strip, interleaved", 8.0);
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetFreshLargeStrip", 0, false);
     // For scale: hostile settings files against the default message.
     nimbolo::bench::PrintRatio(reporter, "PrepareTenMegabyteMessage", "PrepareRandomColourMessage", 0, false);

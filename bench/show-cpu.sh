@@ -4,9 +4,16 @@
 #   - the show's CPU time as a share of the wall time over a run of SECONDS
 #     (20 unless given) and its frame rate (a probe counts the frames through
 #     XDamage), then the X server's CPU per frame over as many seconds more
-#     without the probe, read from /proc/<pid>/stat of both processes;
+#     without the probe, read from /proc/<pid>/schedstat of both processes
+#     (the scheduler's own count of run time; the tick-sampled times in
+#     /proc/<pid>/stat miss or overcount the short bursts a paced process runs
+#     in);
 #   - in the same run, the server's CPU per full-frame MIT-SHM put of the
-#     screen, and the ratio of the two;
+#     screen, and the ratio of the two. The puts come at the show's measured
+#     frame pace, as a show that sent whole frames would send them: a put into
+#     a server that has been idle for a frame's time costs it over twice what
+#     one of a back-to-back series does (cold caches), and so does every
+#     frame of a paced show. The back-to-back cost is shown beside it;
 #   - the time from a key press (sent through XTest) to the end of the show's
 #     process at Playspeed 1, 70 and 100.
 # Usage: bench/show-cpu.sh path/to/nimbolo [SECONDS]
@@ -32,9 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ticks=$(getconf CLK_TCK)
-# User plus system CPU of a process, in clock ticks.
-cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The CPU time a process has run, in microseconds.
+cpu() { awk '{ printf "%d", $1 / 1000 }' "/proc/$1/schedstat"; }
 
 # Starts the show with the given settings file content; sets show_pid.
 start_show() {
@@ -68,26 +74,36 @@ sleep "$seconds"
 quiet_after=$(cpu "$xvfb_pid")
 stop_show
 
-# The server's cost of full-frame puts, in the same server.
-puts=300
-put_before=$(cpu "$xvfb_pid")
-"$probe" put "$puts"
-put_after=$(cpu "$xvfb_pid")
+wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 
-awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v t="$ticks" -v f="$frames" \
+# The server's cost of full-frame puts, in the same server: at the show's
+# frame pace, then back to back.
+paced_puts=$((frames > 0 ? frames / 4 : 100))
+interval_ms=$(awk -v w="$wall" -v f="$frames" 'BEGIN { print f > 0 ? w * 1000 / f : 26.7 }')
+put_before=$(cpu "$xvfb_pid")
+"$probe" put "$paced_puts" "$interval_ms"
+put_after=$(cpu "$xvfb_pid")
+burst_puts=300
+burst_before=$(cpu "$xvfb_pid")
+"$probe" put "$burst_puts"
+burst_after=$(cpu "$xvfb_pid")
+
+awk -v wall="$wall" -v f="$frames" \
     -v s=$((show_after - show_before)) -v x=$((server_after - server_before)) \
-    -v p=$((put_after - put_before)) -v n="$puts" -v q=$((quiet_after - quiet_before)) 'BEGIN {
-    show = s / t; server = x / t; put = p / t / n * 1000;
-    probed = f > 0 ? server / f * 1000 : 0;
-    perFrame = f > 0 ? q / t / f * 1000 : 0;
+    -v p=$((put_after - put_before)) -v n="$paced_puts" -v b=$((burst_after - burst_before)) \
+    -v m="$burst_puts" -v q=$((quiet_after - quiet_before)) 'BEGIN {
+    show = s / 1e6; put = p / 1e3 / n; burst = b / 1e3 / m;
+    probed = f > 0 ? x / 1e3 / f : 0;
+    perFrame = f > 0 ? q / 1e3 / f : 0;
     ratio = put > 0 ? perFrame / put : 0;
     printf("show CPU      %.2f s over %.1f s wall = %.2f %%   (goal <= 5 %%: %s)\n", show, wall, show / wall * 100,
            (show / wall <= 0.05) ? "met" : "MISSED");
     printf("frame rate    %.1f fps (%d frames)\n", f / wall, f);
-    printf("server CPU    %.3f ms per frame (%.3f ms with the frame probe attached); full-frame put %.3f ms\n",
-           perFrame, probed, put);
-    printf("              ratio %.3f (with the probe %.3f)   (goal <= 0.3: %s)\n", ratio,
+    printf("server CPU    %.3f ms per frame (%.3f ms with the frame probe attached)\n", perFrame, probed);
+    printf("full-frame put %.3f ms at the show'"'"'s pace, %.3f ms back to back\n", put, burst);
+    printf("              ratio %.3f (with the probe %.3f)   (goal <= 0.3: %s);", ratio,
            put > 0 ? probed / put : 0, (put > 0 && ratio <= 0.3) ? "met" : "MISSED");
+    printf(" against back-to-back puts %.3f\n", burst > 0 ? perFrame / burst : 0);
 }'
 
 # Key press to the end of the show's process, at each speed, five times each.

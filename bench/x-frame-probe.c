@@ -2,9 +2,11 @@
  *   x-frame-probe count SECONDS  - counts the frames drawn on the screen in
  *       SECONDS (changes to the root window seen through XDamage; changes
  *       less than 3 ms apart belong to one frame) and prints the count;
- *   x-frame-probe put COUNT      - puts a screen-sized image COUNT times to a
+ *   x-frame-probe put COUNT [MS] - puts a screen-sized image COUNT times to a
  *       full-screen window through MIT-SHM, waiting for the server each time,
- *       the way a full-frame copy does; prints nothing;
+ *       the way a full-frame copy does; with MS, one put every MS
+ *       milliseconds (a show's frame pace) instead of back to back; prints
+ *       nothing;
  *   x-frame-probe key PID        - presses and releases a key (XTest) and
  *       prints the milliseconds from the press until process PID has ended
  *       (gone or a zombie), polled every 0.2 ms; -1 after 3 s.
@@ -63,7 +65,7 @@ static int Count(Display* x, double seconds) {
     return 0;
 }
 
-static int Put(Display* x, long count) {
+static int Put(Display* x, long count, double intervalMs) {
     const int screen = DefaultScreen(x);
     const int width = DisplayWidth(x, screen);
     const int height = DisplayHeight(x, screen);
@@ -90,7 +92,16 @@ static int Put(Display* x, long count) {
     memset(image->data, 0x40, (size_t)image->bytes_per_line * (size_t)height);
     const GC gc = XCreateGC(x, window, 0, NULL);
     XSync(x, False);
+    const double start = Now();
     for (long i = 0; i < count; ++i) {
+        if (intervalMs > 0) {
+            // The frame's moment on a steady clock, as a paced show puts them.
+            const double wait = start + (double)i * intervalMs / 1000.0 - Now();
+            if (wait > 0) {
+                const struct timespec pause = {(time_t)wait, (long)((wait - (double)(time_t)wait) * 1e9)};
+                nanosleep(&pause, NULL);
+            }
+        }
         XShmPutImage(x, window, gc, image, 0, 0, 0, 0, (unsigned)width, (unsigned)height, False);
         XSync(x, False);
     }
@@ -133,8 +144,8 @@ static int Key(Display* x, long pid) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s count SECONDS | put COUNT | key PID\n", argv[0]);
+    if (argc != 3 && !(argc == 4 && strcmp(argv[1], "put") == 0)) {
+        fprintf(stderr, "usage: %s count SECONDS | put COUNT [MS] | key PID\n", argv[0]);
         return 2;
     }
     Display* x = XOpenDisplay(NULL);
@@ -143,7 +154,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int result = strcmp(argv[1], "count") == 0 ? Count(x, atof(argv[2]))
-                       : strcmp(argv[1], "put") == 0 ? Put(x, atol(argv[2]))
+                       : strcmp(argv[1], "put") == 0 ? Put(x, atol(argv[2]), argc == 4 ? atof(argv[3]) : 0)
                        : strcmp(argv[1], "key") == 0 ? Key(x, atol(argv[2]))
                                                      : 2;
     XCloseDisplay(x);

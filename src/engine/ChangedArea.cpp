@@ -1,4 +1,4 @@
-// The changed area of a frame, from tiles to a few rectangles.
+// The changed area of a frame, from marked cells to a few rectangles.
 #include "engine/ChangedArea.h"
 
 #include <algorithm>
@@ -7,8 +7,9 @@ namespace nimbolo {
 
 ChangedArea::ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight)
     : width_(std::max(frameWidth, 0)), height_(std::max(frameHeight, 0)),
-      columns_((width_ + TileWidth - 1) / TileWidth), rows_((height_ + TileHeight - 1) / TileHeight),
-      tiles_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0) {}
+      columns_((width_ + CellWidth - 1) / CellWidth), rows_((height_ + CellHeight - 1) / CellHeight),
+      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0),
+      rowMarked_(static_cast<std::size_t>(rows_), 0) {}
 
 void ChangedArea::Add(const Rect& rect) {
     const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
@@ -18,20 +19,21 @@ void ChangedArea::Add(const Rect& rect) {
     if (left >= right || top >= bottom) {
         return;
     }
-    const auto firstColumn = static_cast<std::size_t>(left / TileWidth);
-    const auto endColumn = static_cast<std::size_t>((right - 1) / TileWidth + 1);
-    for (std::int64_t row = top / TileHeight; row <= (bottom - 1) / TileHeight; ++row) {
-        std::uint8_t* marks = &tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)];
+    const auto firstColumn = static_cast<std::size_t>(left / CellWidth);
+    const auto endColumn = static_cast<std::size_t>((right - 1) / CellWidth + 1);
+    for (std::int64_t row = top / CellHeight; row <= (bottom - 1) / CellHeight; ++row) {
+        std::uint8_t* marks = &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)];
         std::fill(marks + firstColumn, marks + endColumn, std::uint8_t{1});
+        rowMarked_[static_cast<std::size_t>(row)] = 1;
     }
     any_ = true;
 }
 
-ChangedArea::Rect ChangedArea::TileRect(std::int32_t firstColumn, std::int32_t endColumn,
+ChangedArea::Rect ChangedArea::CellRect(std::int32_t firstColumn, std::int32_t endColumn,
                                         std::int32_t firstRow, std::int32_t endRow) const {
-    const std::int32_t x = firstColumn * TileWidth;
-    const std::int32_t y = firstRow * TileHeight;
-    return {x, y, std::min(endColumn * TileWidth, width_) - x, std::min(endRow * TileHeight, height_) - y};
+    const std::int32_t x = firstColumn * CellWidth;
+    const std::int32_t y = firstRow * CellHeight;
+    return {x, y, std::min(endColumn * CellWidth, width_) - x, std::min(endRow * CellHeight, height_) - y};
 }
 
 std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, std::int32_t gap) const {
@@ -46,18 +48,33 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
     std::vector<Open> next;
     std::vector<std::uint8_t> band(static_cast<std::size_t>(columns_));
     for (std::int32_t top = 0;; top += bandRows) {
-        // The band's columns that hold a marked tile; past the last row, none.
+        // The band's columns that hold a marked cell; past the last row, none.
+        // Most rows hold nothing: a band without marks only ends the runs
+        // still open.
         const bool past = top >= rows_;
-        std::fill(band.begin(), band.end(), std::uint8_t{0});
+        bool marked = false;
         for (std::int32_t row = top; row < std::min(top + bandRows, rows_); ++row) {
+            if (rowMarked_[static_cast<std::size_t>(row)] == 0) {
+                continue;
+            }
+            if (!marked) {
+                std::fill(band.begin(), band.end(), std::uint8_t{0});
+                marked = true;
+            }
             for (std::int32_t column = 0; column < columns_; ++column) {
                 if (Marked(column, row)) {
                     band[static_cast<std::size_t>(column)] = 1;
                 }
             }
         }
+        if (!marked && open.empty()) {
+            if (past) {
+                return rects;
+            }
+            continue;
+        }
         next.clear();
-        for (std::int32_t column = 0; column < columns_;) {
+        for (std::int32_t column = 0; marked && column < columns_;) {
             if (band[static_cast<std::size_t>(column)] == 0) {
                 ++column;
                 continue;
@@ -83,7 +100,7 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
         }
         for (const Open& run : open) {
             if (!run.extended) {
-                rects.push_back(TileRect(run.first, run.end, run.top, std::min(top, rows_)));
+                rects.push_back(CellRect(run.first, run.end, run.top, std::min(top, rows_)));
             }
         }
         open.swap(next);
@@ -100,10 +117,10 @@ std::vector<ChangedArea::Rect> ChangedArea::Rects() const {
     // Coarser and coarser until few enough: one band of all rows with a gap
     // as wide as the frame is a single rectangle.
     std::int32_t bandRows = 1;
-    std::int32_t gap = JoinGapTiles;
+    std::int32_t gap = JoinGapCells;
     std::vector<Rect> rects = JoinedRuns(bandRows, gap);
     while (rects.size() > MaxRects) {
-        bandRows *= 2;
+        bandRows = bandRows < CoarseBandRows ? CoarseBandRows : bandRows * 2;
         gap = std::min(gap * 2, columns_);
         rects = JoinedRuns(bandRows, gap);
     }

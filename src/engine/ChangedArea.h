@@ -1,8 +1,10 @@
 // What changed in the back buffer from one frame to the next, as a few
 // rectangles to send to the window: the union of what the previous frame drew
-// (now blackened) and what this frame drew, gathered on a grid of small tiles.
-// Sending some unchanged pixels with them is harmless (the window holds the
-// same pixels there) and costs the X server less than many tiny requests.
+// (now blackened) and what this frame drew, gathered on a grid of cells one
+// pixel high and a few dozen wide. Sending some unchanged pixels with them is
+// harmless (the window holds the same pixels there) and costs the X server
+// less than many tiny requests. The cells are that flat because the server's
+// cost of a put grows with the rows it copies far more than with their width.
 #pragma once
 
 #include "engine/DirtyRegion.h"
@@ -16,13 +18,15 @@ class ChangedArea {
 public:
     using Rect = DirtyRegion::Rect;
 
-    static constexpr std::int32_t TileWidth = DirtyRegion::TileWidth;
-    static constexpr std::int32_t TileHeight = DirtyRegion::TileHeight;
-    // Runs of changed tiles in a row of tiles this close are sent as one.
-    static constexpr std::int32_t JoinGapTiles = 4;
-    // Never more rectangles than this: past it, rows of tiles are taken in
-    // pairs, fours, ... and runs joined across wider gaps until they fit.
+    static constexpr std::int32_t CellWidth = DirtyRegion::TileWidth;
+    static constexpr std::int32_t CellHeight = 1;
+    // Runs of changed cells in a row this close are sent as one.
+    static constexpr std::int32_t JoinGapCells = 4;
+    // Never more rectangles than this: past it, rows are taken in bands of
+    // CoarseBandRows, then twice, four times as many, ..., and runs joined
+    // across wider gaps until they fit.
     static constexpr std::size_t MaxRects = 64;
+    static constexpr std::int32_t CoarseBandRows = DirtyRegion::TileHeight;
 
     // Nothing changed yet in a frame of this size.
     ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight);
@@ -36,14 +40,14 @@ public:
     std::vector<Rect> Rects() const;
 
 private:
-    // Runs of marked columns per band of `bandRows` rows of tiles (gaps of
-    // fewer than `gap` tiles joined), equal runs of neighbouring bands merged
+    // Runs of marked columns per band of `bandRows` rows (gaps of
+    // fewer than `gap` cells joined), equal runs of neighbouring bands merged
     // into one rectangle.
     std::vector<Rect> JoinedRuns(std::int32_t bandRows, std::int32_t gap) const;
-    Rect TileRect(std::int32_t firstColumn, std::int32_t endColumn, std::int32_t firstRow,
+    Rect CellRect(std::int32_t firstColumn, std::int32_t endColumn, std::int32_t firstRow,
                   std::int32_t endRow) const;
     bool Marked(std::int32_t column, std::int32_t row) const {
-        return tiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+        return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                       static_cast<std::size_t>(column)] != 0;
     }
 
@@ -51,7 +55,9 @@ private:
     std::int32_t height_;
     std::int32_t columns_;
     std::int32_t rows_;
-    std::vector<std::uint8_t> tiles_;
+    std::vector<std::uint8_t> cells_;
+    // Whether each row holds a marked cell.
+    std::vector<std::uint8_t> rowMarked_;
     bool any_ = false;
 };
 

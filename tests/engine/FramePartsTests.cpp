@@ -282,17 +282,38 @@ TEST(ChangedArea, NothingMarkedIsNothingToSend) {
     EXPECT_TRUE(area.Rects().empty());
 }
 
-TEST(ChangedArea, APictureMovingDownIsOneRectangle) {
+// Where one thing moved a little, its old and new place go as one rectangle,
+// at exactly the rows they cover: the X server's cost of a put grows with
+// the rows it copies, so a small star is not sent at a taller cell's rows.
+struct MovedCase {
+    const char* name;
+    Rect before;
+    Rect after;
+    Rect sent; // x and width may grow to the cell grid; y and height exact
+};
+
+class ChangedAreaMoveTest : public testing::TestWithParam<MovedCase> {};
+
+TEST_P(ChangedAreaMoveTest, IsOneRectangleAtItsRows) {
+    const MovedCase& row = GetParam();
     ChangedArea area(640, 480);
-    area.Add({64, 80, 64, 40});
-    area.Add({64, 88, 64, 40});
+    area.Add(row.before);
+    area.Add(row.after);
     const std::vector<Rect> rects = area.Rects();
     ASSERT_EQ(rects.size(), 1U);
-    EXPECT_EQ(rects[0].x, 64);
-    EXPECT_EQ(rects[0].y, 80);
-    EXPECT_EQ(rects[0].width, 64);
-    EXPECT_EQ(rects[0].height, 48);
+    EXPECT_EQ(rects[0].y, row.sent.y);
+    EXPECT_EQ(rects[0].height, row.sent.height);
+    EXPECT_LE(rects[0].x, row.sent.x);
+    EXPECT_GE(rects[0].x + rects[0].width, row.sent.x + row.sent.width);
+    EXPECT_LT(rects[0].width, row.sent.width + 2 * ChangedArea::CellWidth);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedAreaMoveTest,
+                         testing::Values(MovedCase{"PictureMovingDown", {64, 80, 64, 40}, {64, 88, 64, 40},
+                                                   {64, 80, 64, 48}},
+                                         MovedCase{"SmallStar", {100, 13, 3, 2}, {103, 14, 3, 2},
+                                                   {100, 13, 6, 3}}),
+                         RowName{});
 
 // The order pairwise exchanges of neighbours give (the sort the frame used
 // before): greater depth first swapped, equal depths never.

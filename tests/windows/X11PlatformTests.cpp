@@ -177,6 +177,40 @@ TEST_F(X11Platform, PartsOfAFrameChangeOnlyTheirRectangles) {
     }
 }
 
+// Each part shows the frame's own pixels, also when the parts of a frame add
+// up to more than the room kept for packing them (the rest go another way).
+TEST_F(X11Platform, PartsShowTheFramesPixelsHoweverManyThereAre) {
+    const std::vector<std::vector<X11FrameOutput::Part>> cases{
+        {{1, 1, 3, 2}, {20, 5, 17, 9}, {0, 30, 12, 1}, {50, 40, 14, 8}},
+        // Together over half the frame.
+        {{0, 0, 40, 20}, {40, 0, 24, 48}, {0, 20, 40, 28}},
+        // A part as wide as the frame.
+        {{0, 10, Width, 5}, {3, 20, 5, 5}}};
+    for (const bool shared : {true, false}) {
+        for (const auto& parts : cases) {
+            X11FrameOutput output(display_, window_, shared);
+            Bitmap black = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
+            ASSERT_TRUE(output.Put(black.Pixels(), Width, Height));
+            Bitmap pattern = shared ? output.CreateSharedBitmap(Width, Height)
+                                    : Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
+            ASSERT_TRUE(pattern);
+            Fill(pattern.Pixels());
+            ASSERT_TRUE(output.PutParts(pattern.Pixels(), Width, Height, parts));
+            int expected = 0;
+            for (int y = 0; y < Height; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    const bool inside = std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
+                        return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+                    });
+                    expected += !inside && Pattern(x, y) != 0 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(Mismatches(), expected) << (shared ? "shared output, " : "plain output, ") << parts.size()
+                                              << " parts";
+        }
+    }
+}
+
 // Frames send only what changed, so what another window hid must come back
 // from the last frame when that window goes.
 TEST_F(X11Platform, TheShowWindowRepaintsWhatWasUncoveredFromTheLastFrame) {

@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace nimbolo {
@@ -57,6 +58,10 @@ struct X11FrameOutput::Segments {
     struct Segment {
         XShmSegmentInfo info{};
         XImage* image = nullptr;
+        // Past the bitmap's pixels, room where parts of a frame are packed
+        // before they are put.
+        std::byte* staging = nullptr;
+        std::size_t stagingBytes = 0;
     };
 
     explicit Segments(std::shared_ptr<X11Display> d) : display(std::move(d)) {}
@@ -150,7 +155,10 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
     }
     const std::size_t bytes =
         static_cast<std::size_t>(segment.image->bytes_per_line) * static_cast<std::size_t>(height);
-    segment.info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    // A quarter of the frame holds the changed parts of a typical frame many
+    // times over; parts past it are put from the frame itself.
+    const std::size_t stagingBytes = (bytes / 4 + 63) / 64 * 64;
+    segment.info.shmid = shmget(IPC_PRIVATE, bytes + stagingBytes, IPC_CREAT | 0600);
     if (segment.info.shmid < 0) {
         destroyImage();
         return {};
@@ -174,6 +182,8 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
         return {};
     }
     auto* data = reinterpret_cast<std::byte*>(segment.info.shmaddr);
+    segment.staging = data + bytes;
+    segment.stagingBytes = stagingBytes;
     const int pitch = segment.image->bytes_per_line;
     segments_->byData.emplace(data, std::move(owned));
     std::shared_ptr<Segments> keep = segments_;
@@ -218,9 +228,34 @@ bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
     const auto h = static_cast<unsigned>(height);
 
     if (const auto found = segments_->byData.find(pixels.data); found != segments_->byData.end()) {
+        Segments::Segment& segment = *found->second;
+        std::size_t packedBytes = 0;
         for (const Part& part : inside) {
-            XShmPutImage(x, window_, format.gc, found->second->image, part.x, part.y, part.x, part.y,
-                         static_cast<unsigned>(part.width), static_cast<unsigned>(part.height), False);
+            const auto pw = static_cast<unsigned>(part.width);
+            const auto ph = static_cast<unsigned>(part.height);
+            const std::size_t rowBytes = std::size_t{pw} * sizeof(Xrgb);
+            const std::size_t partBytes = rowBytes * ph;
+            // A part narrower than the frame is packed into one run of bytes
+            // first: the server then reads it as one stream rather than a
+            // row here and a row a frame's width further on, each a fresh
+            // trip to memory, and its copy takes the shortest path.
+            if (part.width < segment.image->width && partBytes <= segment.stagingBytes - packedBytes) {
+                std::byte* packed = segment.staging + packedBytes;
+                for (int row = 0; row < part.height; ++row) {
+                    std::memcpy(packed + rowBytes * static_cast<std::size_t>(row),
+                                pixels.ColourRow(part.y + row) + part.x, rowBytes);
+                }
+                XImage header = *segment.image;
+                header.width = part.width;
+                header.height = part.height;
+                header.bytes_per_line = static_cast<int>(rowBytes);
+                header.data = reinterpret_cast<char*>(packed);
+                XShmPutImage(x, window_, format.gc, &header, 0, 0, part.x, part.y, pw, ph, False);
+                packedBytes += partBytes;
+            } else {
+                XShmPutImage(x, window_, format.gc, segment.image, part.x, part.y, part.x, part.y, pw, ph,
+                             False);
+            }
         }
         XSync(x, False);
         lastPutShared_ = true;
