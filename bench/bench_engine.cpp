@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace nimbolo;
@@ -281,21 +283,35 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The process's CPU time in the kernel, in seconds (page faults: the zeroing
+// of fresh memory).
+double ProcessSystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The 1920 x 1080 transparent picture prepared, and the process's peak
 // memory meanwhile against the strip's bytes plus the back buffer's. After
 // each preparation the finished strip is cleared with a memset, outside the
 // timing: the same bytes, resident and touched, measured moments after the
 // preparation. Their ratio ("paired") sees the machine's load alike, where
 // the separate memset benchmark may run minutes apart under other load.
+// "in_kernel" is the share of the preparation's CPU spent in the kernel,
+// which gives the strip's fresh pages zeroed: how much of the time is the
+// system's, and how much the preparation's own work.
 void PrepareLargeTransparentPicture(benchmark::State& state) {
     PreparingShow show(PictureSettings(LargeWidth, LargeHeight));
     ResetPeakResident();
     double preparing = 0;
+    double inKernel = 0;
     double clearing = 0;
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
+        const double systemStart = ProcessSystemSeconds();
         show.Prepare();
         preparing += ProcessCpuSeconds() - start;
+        inKernel += ProcessSystemSeconds() - systemStart;
         state.PauseTiming();
         // The back buffer is drawn into from the first frame on.
         std::memset(show.state.BackBuffer.Surface.Pixels().data, 0, FrameBytes);
@@ -313,6 +329,7 @@ void PrepareLargeTransparentPicture(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["paired"] = clearing > 0 ? preparing / clearing : 0;
+    state.counters["in_kernel"] = preparing > 0 ? inKernel / preparing : 0;
 }
 
 // Messages from hand-edited settings files, prepared for a 1920 x 1080 show:
