@@ -79,7 +79,7 @@ wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 # The server's cost of full-frame puts, in the same server: at the show's
 # frame pace, then back to back.
 paced_puts=$((frames > 0 ? frames / 4 : 100))
-interval_ms=$(awk -v w="$wall" -v f="$frames" 'BEGIN { print f > 0 ? w * 1000 / f : 26.7 }')
+interval_ms=$(awk -v w="$wall" -v f="$frames" 'BEGIN { print (f > 0 ? w * 1000 / f : 26.7) }')
 put_before=$(cpu "$xvfb_pid")
 "$probe" put "$paced_puts" "$interval_ms"
 put_after=$(cpu "$xvfb_pid")
