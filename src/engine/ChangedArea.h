@@ -24,8 +24,11 @@ public:
     static constexpr std::int32_t JoinGapCells = 4;
     // Never more rectangles than this: past it, rows are taken in bands of
     // CoarseBandRows, then twice, four times as many, ..., and runs joined
-    // across wider gaps until they fit.
-    static constexpr std::size_t MaxRects = 64;
+    // across wider gaps until they fit. A rectangle costs the server little
+    // more than its pixels, so the bound is generous: a field of 200 stars
+    // needs a few hundred, and sending bands instead costs it as much as a
+    // whole frame.
+    static constexpr std::size_t MaxRects = 1024;
     static constexpr std::int32_t CoarseBandRows = DirtyRegion::TileHeight;
 
     // Nothing changed yet in a frame of this size.

@@ -282,6 +282,51 @@ TEST(ChangedArea, NothingMarkedIsNothingToSend) {
     EXPECT_TRUE(area.Rects().empty());
 }
 
+// A full field of stars, each moved a little, is sent star by star: not in
+// bands of rows that would cost the X server as much as a whole frame.
+TEST(ChangedArea, AFieldOfStarsSendsLittleMoreThanTheStars) {
+    constexpr int Width = 1920;
+    constexpr int Height = 1080;
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<int> x(0, Width - 6);
+    std::uniform_int_distribution<int> y(0, Height - 6);
+    ChangedArea area(Width, Height);
+    std::vector<Rect> marked;
+    for (int star = 0; star < 300; ++star) {
+        const Rect before{x(generator), y(generator), 3, 3};
+        marked.push_back(before);
+        marked.push_back({before.x + 2, before.y + 1, 3, 3});
+    }
+    for (const Rect& rect : marked) {
+        area.Add(rect);
+    }
+    const std::vector<Rect> rects = area.Rects();
+    ExpectCovers(marked, rects, Width, Height);
+    std::int64_t sent = 0;
+    for (const Rect& rect : rects) {
+        sent += std::int64_t{rect.width} * rect.height;
+    }
+    // Each star's rows, at most a few cells wide.
+    EXPECT_LT(sent, 300 * 4 * 4 * ChangedArea::CellWidth);
+}
+
+// Past the bound on rectangles, rows are taken in bands until few enough
+// cover everything.
+TEST(ChangedArea, TooManyRectanglesAreMergedIntoBands) {
+    constexpr int Width = 1920;
+    constexpr int Height = 1080;
+    ChangedArea area(Width, Height);
+    std::vector<Rect> marked;
+    for (int y = 0; y < Height; y += 2) {
+        for (int x = (y / 2) % 7; x < Width; x += 200) {
+            marked.push_back({x, y, 1, 1});
+            area.Add(marked.back());
+        }
+    }
+    ASSERT_GT(marked.size(), ChangedArea::MaxRects);
+    ExpectCovers(marked, area.Rects(), Width, Height);
+}
+
 // Where one thing moved a little, its old and new place go as one rectangle,
 // at exactly the rows they cover: the X server's cost of a put grows with
 // the rows it copies, so a small star is not sent at a taller cell's rows.
