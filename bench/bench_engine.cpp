@@ -292,20 +292,23 @@ double ProcessSystemSeconds() {
 }
 
 // The 1920 x 1080 transparent picture prepared, and the process's peak
-// memory meanwhile against the strip's bytes plus the back buffer's. After
-// each preparation the finished strip is cleared with a memset, outside the
-// timing: the same bytes, resident and touched, measured moments after the
-// preparation. Their ratio ("paired") sees the machine's load alike, where
-// the separate memset benchmark may run minutes apart under other load.
-// "in_kernel" is the share of the preparation's CPU spent in the kernel,
-// which gives the strip's fresh pages zeroed: how much of the time is the
-// system's, and how much the preparation's own work.
+// memory meanwhile against the strip's bytes plus the back buffer's. Between
+// preparations, outside the timing, two memsets of the strip's bytes are
+// measured: into the finished strip (resident and touched), and into a new
+// bitmap of the strip's size (fresh pages, as every new strip's are). Their
+// ratios ("paired", "paired_fresh") see the machine and the host in the same
+// state as the preparation, where the separate memset benchmarks may run
+// minutes apart. "in_kernel" is the share of the preparation's CPU spent in
+// the kernel, which zeroes the strip's fresh pages: on a virtual machine that
+// share swings with the host's state, and takes the ratio against touched
+// memory with it.
 void PrepareLargeTransparentPicture(benchmark::State& state) {
     PreparingShow show(PictureSettings(LargeWidth, LargeHeight));
     ResetPeakResident();
     double preparing = 0;
     double inKernel = 0;
     double clearing = 0;
+    double clearingFresh = 0;
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
         const double systemStart = ProcessSystemSeconds();
@@ -325,10 +328,18 @@ void PrepareLargeTransparentPicture(benchmark::State& state) {
         benchmark::ClobberMemory();
         clearing += ProcessCpuSeconds() - clearStart;
         show.Release();
+        const double freshStart = ProcessCpuSeconds();
+        {
+            Bitmap fresh = Bitmap::Create(PixelFormat::Xrgb32, strip.width, strip.height);
+            std::memset(fresh.Pixels().data, 0, stripBytes);
+            benchmark::ClobberMemory();
+        }
+        clearingFresh += ProcessCpuSeconds() - freshStart;
         state.ResumeTiming();
         benchmark::ClobberMemory();
     }
     state.counters["paired"] = clearing > 0 ? preparing / clearing : 0;
+    state.counters["paired_fresh"] = clearingFresh > 0 ? preparing / clearingFresh : 0;
     state.counters["in_kernel"] = preparing > 0 ? inKernel / preparing : 0;
 }
 
@@ -473,6 +484,8 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetLargeStrip", 8.0, false);
     nimbolo::bench::PrintCounterRatio(reporter, "PrepareLargeTransparentPicture", "paired",
                                       "memset of the finished strip, interleaved", 8.0);
+    nimbolo::bench::PrintCounterRatio(reporter, "PrepareLargeTransparentPicture", "paired_fresh",
+                                      "memset of a new strip, interleaved", 8.0);
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetFreshLargeStrip", 0, false);
     // For scale: hostile settings files against the default message.
     nimbolo::bench::PrintRatio(reporter, "PrepareTenMegabyteMessage", "PrepareRandomColourMessage", 0, false);
