@@ -12,8 +12,8 @@
 #     screen, and the ratio of the two. The puts come at the show's measured
 #     frame pace, as a show that sent whole frames would send them: a put into
 #     a server that has been idle for a frame's time costs it over twice what
-#     one of a back-to-back series does (cold caches), and so does every
-#     frame of a paced show. The back-to-back cost is shown beside it;
+#     one of a back-to-back series does, and every frame of a paced show is
+#     such a put. The back-to-back cost and its ratio are shown beside it;
 #   - the time from a key press (sent through XTest) to the end of the show's
 #     process at Playspeed 1, 70 and 100.
 # Usage: bench/show-cpu.sh path/to/nimbolo [SECONDS]
