@@ -2,11 +2,14 @@
 // shared-memory and ordinary bitmaps arrive pixel for pixel, a window's
 // compatible bitmaps live in shared memory, and the event pump hands events to
 // their window's handler only while pending events are processed.
+#include "common/RowName.h"
 #include "platform/raster/Gdi.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "platform/PointerDisplay.h"
+#include "windows/X11HostedWindow.h"
+#include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
 
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -211,14 +215,51 @@ TEST_F(X11Platform, PartsShowTheFramesPixelsHoweverManyThereAre) {
     }
 }
 
+// Our three kinds of window that show frames, each placed over the test's
+// window at (0, 0) of the screen.
+enum class FrameWindow { Show, Preview, Hosted };
+
+struct FrameWindowCase {
+    const char* name;
+    FrameWindow kind;
+};
+
+void PrintTo(const FrameWindowCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class X11FrameWindows : public X11Platform, public testing::WithParamInterface<FrameWindowCase> {
+protected:
+    std::shared_ptr<FrameTarget> MakeWindow(FrameWindow kind) {
+        switch (kind) {
+        case FrameWindow::Show: {
+            auto show = std::make_shared<X11ShowWindow>(display_, *pump_, pointer_);
+            show->Move(0, 0, Width, Height);
+            show->Show();
+            return show;
+        }
+        case FrameWindow::Preview: {
+            // The preview draws in a child it puts into the host's window.
+            auto preview = std::make_shared<X11PreviewWindow>(display_, *pump_);
+            EXPECT_TRUE(preview->SetParentOfPicture1(static_cast<WindowId>(window_)));
+            preview->MovePicture1(0, 0, Width, Height);
+            return preview;
+        }
+        case FrameWindow::Hosted:
+            return X11HostedWindow::Open(display_, *pump_, window_);
+        }
+        return nullptr;
+    }
+
+    PointerDisplayCount pointer_;
+};
+
 // Frames send only what changed, so what another window hid must come back
 // from the last frame when that window goes.
-TEST_F(X11Platform, TheShowWindowRepaintsWhatWasUncoveredFromTheLastFrame) {
+TEST_P(X11FrameWindows, RepaintWhatWasUncoveredFromTheLastFrame) {
     Display* x = display_->Handle();
-    PointerDisplayCount pointer;
-    X11ShowWindow show(display_, *pump_, pointer);
-    show.Move(0, 0, Width, Height);
-    show.Show();
+    const std::shared_ptr<FrameTarget> window = MakeWindow(GetParam().kind);
+    ASSERT_TRUE(window);
     Surface frame = CreateCompatibleDC(Surface{});
     Bitmap bitmap = CreateCompatibleBitmap(frame, Width, Height);
     SelectObject(frame, bitmap);
@@ -235,7 +276,7 @@ TEST_F(X11Platform, TheShowWindowRepaintsWhatWasUncoveredFromTheLastFrame) {
         }
         return false;
     };
-    show.CopyFrame(frame, Width, Height);
+    window->CopyFrame(frame, Width, Height);
     ASSERT_TRUE(settle([](int wrong) { return wrong == 0; })) << "the first frame";
 
     XSetWindowAttributes attributes{};
@@ -251,6 +292,12 @@ TEST_F(X11Platform, TheShowWindowRepaintsWhatWasUncoveredFromTheLastFrame) {
     EXPECT_TRUE(settle([](int wrong) { return wrong == 0; }))
         << Mismatches(Width, Height, true) << " pixels differ from the last frame";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, X11FrameWindows,
+                         testing::Values(FrameWindowCase{"ShowWindow", FrameWindow::Show},
+                                         FrameWindowCase{"PreviewInAHostWindow", FrameWindow::Preview},
+                                         FrameWindowCase{"SaverInAHostWindow", FrameWindow::Hosted}),
+                         RowName{});
 
 TEST_F(X11Platform, AWindowSurfacesCompatibleBitmapsLiveInSharedMemory) {
     X11FrameOutput output(display_, window_);
