@@ -3,6 +3,7 @@
 // end; plus small helpers for QTest input.
 #pragma once
 
+#include "common/RowName.h"
 #include "dialogs/CommonDialog.h"
 #include "dialogs/DocumentOpener.h"
 #include "dialogs/SetupDialog.h"
@@ -26,12 +27,6 @@ namespace nimbolo::test {
 // Settings as a user's file might hold them, every value inside its range.
 Settings TypicalSettings(const std::string& imagePath);
 
-// Names the rows of a parameterised test after their `name` field.
-struct RowName {
-    template <typename Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 // Lets queued events (the focus events among them) run.
 void Settle();

@@ -2,6 +2,7 @@
 // defaults), state, seeded generator and scripted system services.
 #pragma once
 
+#include "common/RowName.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
@@ -31,12 +32,6 @@ inline Settings DefaultSettings() {
     return settings;
 }
 
-// Names parameterised rows after their `name` field.
-struct RowName {
-    template <typename Row> std::string operator()(const testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 // Parameter rows print as their name rather than as raw bytes (which would
 // include their padding). Test files bring it into their own namespace with

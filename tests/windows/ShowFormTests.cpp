@@ -1,6 +1,7 @@
 // frmShow's logic on an in-memory window: loading and covering the screen,
 // the pointer's display count, the exit rules, activation, the password path
 // of the Windows 9x family and the order of the unload.
+#include "common/RowName.h"
 #include "ShowFormFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,6 @@
 
 namespace nimbolo::test {
 namespace {
-
-struct RowName {
-    template <typename Row> std::string operator()(const testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 // Rows print as their names in failure messages.
 template <typename Row>

@@ -2,6 +2,7 @@
 // four-second window, the registry read of the password option, the platform
 // query, and the pointer's display count.
 #include "FakeScreenSaverSystem.h"
+#include "common/RowName.h"
 #include "engine/ShowState.h"
 #include "platform/PointerDisplay.h"
 #include "support/FakeSystemServices.h"
@@ -14,12 +15,6 @@
 
 namespace nimbolo::test {
 namespace {
-
-struct RowName {
-    template <typename Row> std::string operator()(const testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 // Rows print as their names in failure messages.
 template <typename Row>
