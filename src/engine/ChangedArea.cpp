@@ -5,11 +5,32 @@
 
 namespace nimbolo {
 
-ChangedArea::ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight)
-    : width_(std::max(frameWidth, 0)), height_(std::max(frameHeight, 0)),
-      columns_((width_ + CellWidth - 1) / CellWidth), rows_((height_ + CellHeight - 1) / CellHeight),
-      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0),
-      rowMarked_(static_cast<std::size_t>(rows_), 0) {}
+ChangedArea::ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight) {
+    Reset(frameWidth, frameHeight);
+}
+
+void ChangedArea::Reset(std::int32_t frameWidth, std::int32_t frameHeight) {
+    frameWidth = std::max(frameWidth, 0);
+    frameHeight = std::max(frameHeight, 0);
+    any_ = false;
+    if (frameWidth == width_ && frameHeight == height_) {
+        for (std::size_t row = 0; row < rowMarked_.size(); ++row) {
+            if (rowMarked_[row] != 0) {
+                rowMarked_[row] = 0;
+                std::fill_n(cells_.begin() +
+                                static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(columns_)),
+                            columns_, std::uint8_t{0});
+            }
+        }
+        return;
+    }
+    width_ = frameWidth;
+    height_ = frameHeight;
+    columns_ = (width_ + CellWidth - 1) / CellWidth;
+    rows_ = (height_ + CellHeight - 1) / CellHeight;
+    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
+    rowMarked_.assign(static_cast<std::size_t>(rows_), 0);
+}
 
 void ChangedArea::Add(const Rect& rect) {
     const std::int64_t left = std::max<std::int64_t>(rect.x, 0);

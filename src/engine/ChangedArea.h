@@ -31,8 +31,12 @@ public:
     static constexpr std::size_t MaxRects = 1024;
     static constexpr std::int32_t CoarseBandRows = DirtyRegion::TileHeight;
 
-    // Nothing changed yet in a frame of this size.
+    // Nothing changed yet in a frame of this size (none: an empty frame).
+    ChangedArea() = default;
     ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight);
+    // Nothing changed yet in a frame of this size: only the rows marked
+    // since the last reset are cleared when the size stays.
+    void Reset(std::int32_t frameWidth, std::int32_t frameHeight);
 
     // Marks a changed rectangle, clipped to the frame.
     void Add(const Rect& rect);
@@ -54,10 +58,10 @@ private:
                       static_cast<std::size_t>(column)] != 0;
     }
 
-    std::int32_t width_;
-    std::int32_t height_;
-    std::int32_t columns_;
-    std::int32_t rows_;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t columns_ = 0;
+    std::int32_t rows_ = 0;
     std::vector<std::uint8_t> cells_;
     // Whether each row holds a marked cell.
     std::vector<std::uint8_t> rowMarked_;

@@ -3,12 +3,12 @@
 // the back buffer; what changed is copied to the window.
 #include "engine/RenderFrame.h"
 
+#include "common/Random.h"
 #include "engine/ChangedArea.h"
 #include "engine/CheckedMath.h"
 #include "engine/Scene.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "common/Random.h"
 
 #include <algorithm>
 #include <array>
@@ -590,27 +590,28 @@ void FrameTarget::CopyFrameParts(const Surface& frame, std::int32_t width, std::
 }
 
 void RenderFrame(ShowContext& show, FrameTarget& target) {
-    const ShowState& state = show.state;
+    ShowState& state = show.state;
     const DirtyRegion& drawn = state.BackBufferDirty;
     // What the last frame drew is black after the compose: it changes too.
     // Without a record of it, the whole frame goes.
-    std::optional<ChangedArea> changed;
+    const bool parts = !drawn.Whole();
+    ChangedArea& changed = state.FrameChanges;
     const auto addDrawn = [&] {
         for (const DirtyRegion::Rect& rect : drawn.Rects()) {
-            changed->Add(rect);
+            changed.Add(rect);
         }
     };
-    if (!drawn.Whole()) {
-        changed.emplace(state.SceneWidth, state.SceneHeight);
+    if (parts) {
+        changed.Reset(state.SceneWidth, state.SceneHeight);
         addDrawn();
     }
     ComposeFrame(show);
-    if (!changed || drawn.Whole()) {
+    if (!parts || drawn.Whole()) {
         target.CopyFrame(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight);
         return;
     }
     addDrawn();
-    target.CopyFrameParts(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight, changed->Rects());
+    target.CopyFrameParts(state.BackBuffer.Surface, state.SceneWidth, state.SceneHeight, changed.Rects());
 }
 
 } // namespace nimbolo

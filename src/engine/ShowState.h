@@ -2,6 +2,7 @@
 // show parameters, scene geometry, the scene lists and the pre-rendered sizes.
 #pragma once
 
+#include "engine/ChangedArea.h"
 #include "engine/DirtyRegion.h"
 #include "engine/SizeTable.h"
 #include "engine/Sprites.h"
@@ -86,6 +87,9 @@ struct ShowState {
     // The tiles the frame being composed overwrites whole (kept to reuse its
     // memory from frame to frame).
     TileCover BackBufferCover;
+    // What the frame being sent changes in the window (kept to reuse its
+    // memory from frame to frame).
+    ChangedArea FrameChanges;
 
     // Shared with the full-screen window's exit rules.
     std::int16_t MouseMoveCount = 0;

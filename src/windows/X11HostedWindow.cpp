@@ -76,11 +76,8 @@ void X11HostedWindow::CopyFrame(const Surface& frame, std::int32_t width, std::i
 
 void X11HostedWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
                                      const std::vector<DirtyRegion::Rect>& changed) {
-    lastFrame_ = &frame;
-    lastWidth_ = width;
-    lastHeight_ = height;
     if (!hostDestroyed_) {
-        output_->PutParts(frame.Pixels(), width, height, changed);
+        output_->PutFrame(frame, width, height, changed);
     }
     pump_.DeliverQueuedLater();
 }
@@ -90,9 +87,7 @@ void X11HostedWindow::OnHostEvent(const XEvent& event) {
         // Frames send only what changed: what the host's window exposes comes
         // from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                         event.xexpose.count == 0,
-                         !hostDestroyed_ && lastFrame_ != nullptr ? &lastFrame_->Pixels() : nullptr,
-                         lastWidth_, lastHeight_);
+                         event.xexpose.count == 0, !hostDestroyed_);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == host_) {

@@ -57,10 +57,6 @@ private:
     std::unique_ptr<X11FrameOutput> output_;
     Surface windowSurface_;
     PictureBox picName_;
-    // The last frame sent, for repainting what the host's window exposes.
-    const Surface* lastFrame_ = nullptr;
-    std::int32_t lastWidth_ = 0;
-    std::int32_t lastHeight_ = 0;
 };
 
 } // namespace nimbolo

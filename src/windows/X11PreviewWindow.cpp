@@ -158,14 +158,11 @@ void X11PreviewWindow::CopyFrame(const Surface& frame, std::int32_t width, std::
 
 void X11PreviewWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
                                       const std::vector<DirtyRegion::Rect>& changed) {
-    lastFrame_ = &frame;
-    lastWidth_ = width;
-    lastHeight_ = height;
     if (frameObserver_) {
         frameObserver_(FrameCopy::Starting);
     }
     if (!picture1Destroyed_) {
-        output_->PutParts(frame.Pixels(), width, height, changed);
+        output_->PutFrame(frame, width, height, changed);
     }
     if (frameObserver_) {
         frameObserver_(FrameCopy::Done);
@@ -177,9 +174,7 @@ void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
     if (event.type == Expose && event.xexpose.window == picture1_) {
         // Only what was exposed, from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                         event.xexpose.count == 0,
-                         !picture1Destroyed_ && lastFrame_ != nullptr ? &lastFrame_->Pixels() : nullptr,
-                         lastWidth_, lastHeight_);
+                         event.xexpose.count == 0, !picture1Destroyed_);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == picture1_) {

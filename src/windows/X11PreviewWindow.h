@@ -89,10 +89,6 @@ private:
 
     FrameObserver frameObserver_;
     std::unique_ptr<X11FrameOutput> output_;
-    // The last frame copied, for repainting what an Expose series uncovers.
-    const Surface* lastFrame_ = nullptr;
-    std::int32_t lastWidth_ = 0;
-    std::int32_t lastHeight_ = 0;
     Surface windowSurface_;
     PictureBox picName_;
 };

@@ -2,10 +2,10 @@
 // and first activation, and the preview's whole life inside its load.
 #include "windows/X11SaverWindows.h"
 
+#include "common/RuntimeError.h"
 #include "engine/ShowState.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "common/RuntimeError.h"
 #include "windows/PreviewForm.h"
 #include "windows/ShowForm.h"
 #include "windows/StopSignals.h"

@@ -316,9 +316,7 @@ void X11ShowWindow::Repaint() {
     if (!mapped_) {
         return;
     }
-    if (lastFrame_ != nullptr && !lastFrame_->Pixels().IsEmpty()) {
-        output_->Put(lastFrame_->Pixels(), width_, height_);
-    } else {
+    if (!output_->PutLastFrame()) {
         XClearWindow(display_->Handle(), window_);
         Flush();
     }
@@ -336,11 +334,10 @@ void X11ShowWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int
 
 void X11ShowWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
                                    const std::vector<DirtyRegion::Rect>& changed) {
-    lastFrame_ = &frame;
     if (frameObserver_) {
         frameObserver_(FrameCopy::Starting);
     }
-    output_->PutParts(frame.Pixels(), width, height, changed);
+    output_->PutFrame(frame, width, height, changed);
     if (frameObserver_) {
         frameObserver_(FrameCopy::Done);
     }
@@ -386,9 +383,7 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
     case Expose:
         // Only what was exposed, from the last frame.
         if (output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                             event.xexpose.count == 0,
-                             mapped_ && lastFrame_ != nullptr ? &lastFrame_->Pixels() : nullptr, width_,
-                             height_)) {
+                             event.xexpose.count == 0, mapped_)) {
             pump_.DeliverQueuedLater();
         } else if (event.xexpose.count == 0) {
             Repaint();

@@ -118,7 +118,6 @@ private:
     std::unique_ptr<X11FrameOutput> output_;
     Surface windowSurface_;
     PictureBox picName_;
-    const Surface* lastFrame_ = nullptr;
     // The parts of an Expose series so far, repainted at its last event.
 };
 

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace nimbolo::test {
@@ -308,6 +310,30 @@ TEST(ChangedArea, AFieldOfStarsSendsLittleMoreThanTheStars) {
     }
     // Each star's rows, at most a few cells wide.
     EXPECT_LT(sent, 300 * 4 * 4 * ChangedArea::CellWidth);
+}
+
+// The area is kept from frame to frame: after a reset it holds only what is
+// marked afterwards, at the same size or a new one.
+TEST(ChangedArea, AResetForgetsEarlierMarks) {
+    ChangedArea area(640, 480);
+    area.Add({10, 10, 100, 50});
+    area.Add({300, 400, 5, 5});
+    ASSERT_FALSE(area.Rects().empty());
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{320, 240}}) {
+        area.Reset(width, height);
+        EXPECT_TRUE(area.Empty());
+        EXPECT_TRUE(area.Rects().empty());
+        area.Add({40, 20, 3, 2});
+        ChangedArea fresh(width, height);
+        fresh.Add({40, 20, 3, 2});
+        const std::vector<Rect> kept = area.Rects();
+        const std::vector<Rect> made = fresh.Rects();
+        ASSERT_EQ(kept.size(), made.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(std::tie(kept[i].x, kept[i].y, kept[i].width, kept[i].height),
+                      std::tie(made[i].x, made[i].y, made[i].width, made[i].height));
+        }
+    }
 }
 
 // Past the bound on rectangles, rows are taken in bands until few enough

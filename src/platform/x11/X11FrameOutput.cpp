@@ -316,13 +316,21 @@ bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
     return sent;
 }
 
-bool X11FrameOutput::Exposed(const Part& part, bool seriesEnds, const PixelBuffer* frame, int width,
-                             int height) {
+bool X11FrameOutput::PutLastFrame() {
+    if (lastFrame_ == nullptr || lastFrame_->Pixels().IsEmpty()) {
+        return false;
+    }
+    Put(lastFrame_->Pixels(), lastWidth_, lastHeight_);
+    return true;
+}
+
+bool X11FrameOutput::Exposed(const Part& part, bool seriesEnds, bool visible) {
     exposed_.push_back(part);
     if (!seriesEnds) {
         return false;
     }
-    const bool sent = frame != nullptr && PutParts(*frame, width, height, exposed_);
+    const bool sent =
+        visible && lastFrame_ != nullptr && PutParts(lastFrame_->Pixels(), lastWidth_, lastHeight_, exposed_);
     exposed_.clear();
     return sent;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/Surface.h"
 
 #include <memory>
 #include <vector>
@@ -54,13 +55,25 @@ public:
         return PutParts(pixels, width, height, parts);
     }
 
+    // PutParts for the pixels `frame` shows, which become the window's last
+    // frame: what an Expose uncovers is put again from it. The surface must
+    // outlive its use here or be replaced by a later frame.
+    template <typename Rects> bool PutFrame(const Surface& frame, int width, int height, const Rects& rects) {
+        lastFrame_ = &frame;
+        lastWidth_ = width;
+        lastHeight_ = height;
+        return PutParts(frame.Pixels(), width, height, rects);
+    }
+    // Puts the whole last frame again; false when there is none to put.
+    bool PutLastFrame();
+
     // Whether bitmaps for this window can live in shared memory.
     bool SharedMemoryAvailable() const;
     // One event of an Expose series on the window: its rectangle is kept, and
-    // the series' last event (`seriesEnds`) puts every kept rectangle from
-    // `frame`, the last frame sent (nothing when it is null or empty). True
-    // when that put went out.
-    bool Exposed(const Part& part, bool seriesEnds, const PixelBuffer* frame, int width, int height);
+    // the series' last event (`seriesEnds`) puts every kept rectangle from the
+    // last frame (nothing when there is none, or when the window is not
+    // `visible`). True when that put went out.
+    bool Exposed(const Part& part, bool seriesEnds, bool visible);
 
     // Whether the last Put or PutParts went through shared memory.
     bool LastPutShared() const { return lastPutShared_; }
@@ -75,6 +88,9 @@ private:
     std::unique_ptr<Format> format_;
     bool lastPutShared_ = false;
     std::vector<Part> exposed_;
+    const Surface* lastFrame_ = nullptr;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
 };
 
 } // namespace nimbolo
