@@ -73,7 +73,7 @@ void CopyIntoStrip(MemorySurface& strip, std::int32_t width, std::int32_t height
 // copy into it and the clearing of the old one. (The preview's image strip is
 // half the box's width and goes the plain way.)
 MemorySurface MakeStrip(PictureBox& picName, std::int32_t width, std::int32_t height) {
-    const bool handOver = width > 0 && height > 0 && width <= INT16_MAX && height <= INT16_MAX &&
+    const bool handOver = width > 0 && height > 0 && width <= MaxStripSide && height <= MaxStripSide &&
                           width == picName.Width() && height <= picName.Height();
     Bitmap taken;
     if (handOver) {
@@ -368,16 +368,16 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         }
         // With transparency, the mask is made as the levels are drawn: each
         // level's rows are split into mask bits and picture soon after they
-        // are drawn, while they are still in the cache. The key colour is pixel (1, 1), which lies in
-        // the top level; the top level itself is split last, as every level
-        // is stretched from it as it was loaded.
+        // are drawn, while they are still in the cache. The key colour is
+        // pixel (1, 1), which lies in the top level; the top level itself is
+        // split last, as every level is stretched from it as it was loaded.
         const bool transparent = settings.TransPrnt != 0;
         if (transparent) {
             state.MaskStrip = CreateMonoSurface(work, w, layout.height);
         }
         const ColorRef key = transparent ? GetPixel(strip.Surface, 1, 1) : CLR_INVALID;
-        const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= INT16_MAX &&
-                                  layout.height <= INT16_MAX && !state.MaskStrip.Bitmap.IsAbsent();
+        const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= MaxStripSide &&
+                                  layout.height <= MaxStripSide && !state.MaskStrip.Bitmap.IsAbsent();
         std::int32_t splitTo = h;
         // Every other level is stretched from the top level, which no later
         // level overwrites.
@@ -455,7 +455,7 @@ TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t 
     // A monochrome mask as large as the strip is exactly the key bits that the
     // copies below would make: one pass over the strip makes the pair, with
     // no scratch bitmaps.
-    if (width > 0 && height > 0 && width <= INT16_MAX && height <= INT16_MAX && whole(maskSurface) &&
+    if (width > 0 && height > 0 && width <= MaxStripSide && height <= MaxStripSide && whole(maskSurface) &&
         whole(stripSurface) && maskSurface.Pixels().format == PixelFormat::Mono1 &&
         SplitOffKeyColour(stripSurface, maskSurface, keyColour)) {
         return TransparentRuns::FromKeyBits(maskSurface);

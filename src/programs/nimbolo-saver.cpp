@@ -22,7 +22,6 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
