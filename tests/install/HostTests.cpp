@@ -10,6 +10,7 @@
 // and the RECORD extension lists every grab and focus request on the display.
 #include "install/InstalledTree.h"
 #include "support/ChildProcess.h"
+#include "support/ShowSettings.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -42,22 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The message colour of the settings below: green (ColorRef 65280).
-constexpr unsigned long MessagePixel = 0x00FF00;
-
-const char* const ShowSettings = "[nimbolo]\n"
-                                 "Playspeed=100\n"
-                                 "NumPics=15\n"
-                                 "UserText=ZEB\n"
-                                 "UserColor=65280\n"
-                                 "UserFntSz=48\n"
-                                 "UserFntBd=-1\n"
-                                 "ShadEnabl=0\n"
-                                 "StarEnabl=-1\n"
-                                 "NumStars=200\n"
-                                 "RandColor=0\n"
-                                 "IsImage=0\n";
 
 // Xvfb hands each client ids that share the bits above this mask.
 constexpr XID ClientIdMask = 0x1FFFFF;

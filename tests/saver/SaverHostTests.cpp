@@ -3,6 +3,7 @@
 // a resize, runs beside other copies, leaves input, focus and the top level
 // alone, and ends on a stop signal or with its window.
 #include "support/ChildProcess.h"
+#include "support/ShowSettings.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Green (ColorRef 65280) on the screen, and the stars' white.
-constexpr unsigned long MessagePixel = 0x00FF00;
+// Red (ColorRef 255) on the screen.
 constexpr unsigned long RedPixel = 0xFF0000;
-constexpr unsigned long StarPixel = 0xFFFFFF;
-
-std::string Settings(const char* colour, const char* extra = "") {
-    return std::string("[nimbolo]\nPlayspeed=100\nNumPics=15\nUserText=ZEB\nUserColor=") + colour +
-           "\nUserFntSz=48\nUserFntBd=-1\nShadEnabl=0\nStarEnabl=-1\nNumStars=200\nRandColor=0\nIsImage=0\n" +
-           extra;
-}
 
 std::string Saver() {
     return (fs::path(std::getenv("NIMBOLO_BINARY")).parent_path() / "nimbolo-saver").string();
@@ -183,7 +176,7 @@ protected:
 TEST_F(SaverHost, DrawsTheShowInsideTheHostsWindow) {
     HostWindow host;
     ASSERT_NE(host.Id(), 0u);
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
     EXPECT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
     // Frames cover the whole window: its white background is gone.
@@ -202,7 +195,7 @@ TEST_F(SaverHost, TheHostsVariableNamesTheWindowInHexOrDecimal) {
     };
     for (const Form& form : {Form{{"--root"}, true}, Form{{"-root"}, false}, Form{{}, true}}) {
         HostWindow host;
-        SettingsHome home(Settings("65280"));
+        SettingsHome home(ShowSettings);
         std::vector<std::string> environment = home.Environment();
         environment.push_back("XSCREENSAVER_WINDOW=" + (form.hex ? host.Hex() : std::to_string(host.Id())));
         ChildProcess saver(Saver(), form.arguments, environment);
@@ -212,7 +205,7 @@ TEST_F(SaverHost, TheHostsVariableNamesTheWindowInHexOrDecimal) {
 }
 
 TEST_F(SaverHost, RootWithoutTheVariableDrawsIntoTheRootWindow) {
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     ChildProcess saver(Saver(), {"--root"}, home.Environment());
     EXPECT_TRUE(Shows(Root(), MessagePixel)) << saver.StandardError();
 }
@@ -223,7 +216,7 @@ TEST_F(SaverHost, TwoCopiesOnTwoWindowsBothDraw) {
     // Side by side, as on two monitors: a covered window has no pixels to read.
     XMoveWindow(X(), second.Id(), 400, 10);
     XSync(X(), False);
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     ChildProcess one(Saver(), {"--window-id", first.Hex()}, home.Environment());
     ChildProcess two(Saver(), {"--window-id", std::to_string(second.Id())}, home.Environment());
     EXPECT_TRUE(Shows(first.Id(), MessagePixel)) << one.StandardError();
@@ -234,7 +227,7 @@ TEST_F(SaverHost, TwoCopiesOnTwoWindowsBothDraw) {
 
 TEST_F(SaverHost, FollowsTheWindowWhenItGrows) {
     HostWindow host("200x150");
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
     ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
     XResizeWindow(X(), host.Id(), 640, 480);
@@ -251,7 +244,7 @@ TEST_F(SaverHost, FollowsTheWindowWhenItGrows) {
 
 TEST_F(SaverHost, LeavesTheTopLevelInputAndFocusAlone) {
     HostWindow host;
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     Window focusBefore = 0;
     int revert = 0;
     XGetInputFocus(X(), &focusBefore, &revert);
@@ -276,7 +269,7 @@ TEST_F(SaverHost, LeavesTheTopLevelInputAndFocusAlone) {
 TEST_F(SaverHost, AStopSignalEndsItWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         HostWindow host;
-        SettingsHome home(Settings("65280"));
+        SettingsHome home(ShowSettings);
         ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
         ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
         kill(saver.Pid(), signal);
@@ -287,7 +280,7 @@ TEST_F(SaverHost, AStopSignalEndsItWithStatusZero) {
 
 TEST_F(SaverHost, EndsWhenItsWindowIsDestroyed) {
     HostWindow host;
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
     ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
     XDestroyWindow(X(), host.Id());
@@ -296,7 +289,7 @@ TEST_F(SaverHost, EndsWhenItsWindowIsDestroyed) {
 }
 
 TEST_F(SaverHost, AMissingWindowIsOneLineAndStatusOne) {
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     const RunResult result = RunProgram(Saver(), {"--window-id", "0x3fffff1"}, 20s, home.Environment());
     EXPECT_EQ(result.ExitStatus, std::optional<int>(1));
     EXPECT_NE(result.Errors.find("0x3fffff1"), std::string::npos) << result.Errors;
@@ -305,9 +298,9 @@ TEST_F(SaverHost, AMissingWindowIsOneLineAndStatusOne) {
 
 TEST_F(SaverHost, ABrokenPictureShowsOnlyStarsAndGoesOn) {
     HostWindow host;
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     home.Write("broken.bmp", "BM this is not a picture");
-    std::string text = Settings("65280", ("ImageName=broken.bmp\nImagePath=" + home.Path() + "/\n").c_str());
+    std::string text = ShowSettingsIn("65280", "ImageName=broken.bmp\nImagePath=" + home.Path() + "/\n");
     text.replace(text.find("IsImage=0"), 9, "IsImage=1");
     home.Write("nimbolo/nimbolo.ini", text);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
@@ -324,7 +317,7 @@ TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
             continue;
         }
         HostWindow host;
-        SettingsHome home(Settings("65280"));
+        SettingsHome home(ShowSettings);
         const std::string file = home.Path() + "/nimbolo/nimbolo.ini";
         if (folder) {
             fs::remove(file);
@@ -352,10 +345,10 @@ TEST_F(SaverHost, ReadsTheSettingsOfTheRealProgramWhenStartedThroughALink) {
     // different file (green) that must not be read.
     TempFolder install;
     TempFolder links;
-    SettingsHome home(Settings("65280"));
+    SettingsHome home(ShowSettings);
     fs::copy_file(Saver(), install.Path() + "/nimbolo-saver");
-    install.Write("nimbolo.ini", Settings("255"));
-    links.Write("nimbolo.ini", Settings("65280"));
+    install.Write("nimbolo.ini", ShowSettingsIn("255"));
+    links.Write("nimbolo.ini", ShowSettings);
     fs::create_symlink(install.Path() + "/nimbolo-saver", links.Path() + "/nimbolo");
     HostWindow host;
     ChildProcess saver(links.Path() + "/nimbolo", {"--window-id", host.Hex()}, home.Environment());

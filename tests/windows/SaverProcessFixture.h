@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/ShowSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +29,6 @@ namespace nimbolo::test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The message colour of the settings below: green (ColorRef 65280), which
-// the screen holds as 0x00FF00.
-constexpr unsigned long MessagePixel = 0x00FF00;
-constexpr unsigned long StarPixel = 0xFFFFFF;
-
-const char* const ShowSettings = "[nimbolo]\n"
-                                 "Playspeed=100\n"
-                                 "NumPics=15\n"
-                                 "UserText=ZEB\n"
-                                 "UserColor=65280\n"
-                                 "UserFntSz=48\n"
-                                 "UserFntBd=-1\n"
-                                 "ShadEnabl=0\n"
-                                 "StarEnabl=-1\n"
-                                 "NumStars=200\n"
-                                 "RandColor=0\n"
-                                 "IsImage=0\n";
 
 inline std::string Binary() {
     return std::getenv("NIMBOLO_BINARY");
@@ -77,7 +60,7 @@ inline bool RunXdotool(const std::vector<std::string>& arguments) {
 // A settings folder of the test's own, as XDG_CONFIG_HOME.
 class SettingsHome {
 public:
-    explicit SettingsHome(const char* settings) {
+    explicit SettingsHome(const std::string& settings) {
         char pattern[] = "/tmp/nimbolo-windows-XXXXXX";
         path_ = mkdtemp(pattern);
         std::filesystem::create_directories(path_ + "/nimbolo");
