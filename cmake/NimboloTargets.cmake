@@ -37,12 +37,14 @@ function(nimbolo_link_areas target)
         Qt6::Widgets Qt6::Gui Qt6::Core X11::X11 X11::Xext)
 endfunction()
 
-# nimbolo_test(<name> SOURCES ... [AREAS ...] [DISPLAY]): a GoogleTest
-# executable registered with CTest, linked with the given areas (all by
-# default). DISPLAY marks tests that need an X server: each runs on a private
-# Xvfb; the others run with Qt's offscreen platform.
+# nimbolo_test(<name> SOURCES ... [AREAS ...] [DISPLAY | TWO_MONITORS]): a
+# GoogleTest executable registered with CTest, linked with the given areas (all
+# by default). DISPLAY marks tests that need an X server: each runs on a
+# private Xvfb. TWO_MONITORS runs the test on a private X server with two
+# monitors side by side (1920x1080 and 1280x1024, Xinerama). The others run
+# with Qt's offscreen platform.
 function(nimbolo_test name)
-    cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LABELS;AREAS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;TWO_MONITORS" "" "SOURCES;LABELS;AREAS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${NIMBOLO_SOURCE_ROOT})
     nimbolo_link_areas(${name} ${ARG_AREAS})
@@ -51,7 +53,9 @@ function(nimbolo_test name)
     target_link_libraries(${name} PRIVATE nimbolo_testsupport Qt6::Test GTest::gmock GTest::gtest GTest::gtest_main)
     set(env "NIMBOLO_BINARY=$<TARGET_FILE:nimbolo>" "NIMBOLO_WINDOW_HOST=$<TARGET_FILE:nimbolo_window_host>"
         "NIMBOLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-    if(ARG_DISPLAY)
+    if(ARG_TWO_MONITORS)
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-two-monitors.sh $<TARGET_FILE:${name}>)
+    elseif(ARG_DISPLAY)
         # Each display test program gets an X server of its own, so that tests
         # running side by side never share focus, grabs or windows.
         add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>)

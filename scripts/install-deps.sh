@@ -20,6 +20,10 @@ packages=(
     xscreensaver xsecurelock libxtst-dev libxres-dev
     # bench/saver-cpu.sh finds the X server's process by its socket (ss)
     iproute2
+    # Monitors (RandR, Xinerama) and the nested two-monitor X server the
+    # monitor tests run on (scripts/with-two-monitors.sh); xrandr and xrdb
+    # (x11-xserver-utils) change monitors and X resources in the tests.
+    libxrandr-dev libxinerama-dev xserver-xephyr x11-xserver-utils
 )
 
 missing=()
