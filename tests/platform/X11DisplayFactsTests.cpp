@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 
 #include <algorithm>
 #include <chrono>
@@ -234,6 +235,69 @@ TEST_F(X11WindowVisibility, DisplayOnlyIgnoresTheWindow) {
     XDestroyWindow(x_, cover);
     XDestroyWindow(x_, window);
 }
+
+// The display's power state. No server that can be started here has DPMS
+// (Xvfb, Xephyr and Xorg's dummy driver lack it), so the state comes through
+// the watch's power reader, on a real window that is mapped and uncovered.
+TEST_F(X11WindowVisibility, WaitsWhileTheDisplaySleepsAndAsksAtMostOnceASecond) {
+    const Window window = MakeWindow(DefaultRootWindow(x_), 0, 0, 200, 200);
+    XMapWindow(x_, window);
+    XSync(x_, False);
+    DisplayPower power = DisplayPower::On;
+    int asked = 0;
+    X11Visibility watch(x_, window, X11Visibility::Watched::WindowAndDisplay, [&] {
+        ++asked;
+        return power;
+    });
+    ASSERT_TRUE(WaitForEventsUntil(watch, true));
+    EXPECT_EQ(asked, 1);
+
+    struct Step {
+        const char* name;
+        DisplayPower power;
+        double now;
+        bool seen;
+        int asked;
+    };
+    const Step steps[] = {
+        {"display off, check not yet due", DisplayPower::Off, 100.5, true, 1},
+        {"display off, check due", DisplayPower::Off, 101.0, false, 2},
+        {"display on again, check not yet due", DisplayPower::On, 101.9, false, 2},
+        {"display on again, check due", DisplayPower::On, 102.0, true, 3},
+        {"standby", DisplayPower::Standby, 103.5, false, 4},
+        {"suspend", DisplayPower::Suspend, 104.5, false, 5},
+        {"a late look asks once", DisplayPower::On, 110.0, true, 6},
+    };
+    for (const Step& step : steps) {
+        power = step.power;
+        EXPECT_EQ(watch.CanBeSeen(step.now), step.seen) << step.name;
+        EXPECT_EQ(asked, step.asked) << step.name;
+    }
+    EXPECT_EQ(watch.NextCheck(), 111.0);
+    XDestroyWindow(x_, window);
+}
+
+struct DpmsRow {
+    std::string name;
+    int level;
+    bool enabled;
+    DisplayPower power;
+};
+
+class DpmsLevel : public testing::TestWithParam<DpmsRow> {};
+
+TEST_P(DpmsLevel, GivesThePowerState) {
+    EXPECT_EQ(DpmsPower(GetParam().level, GetParam().enabled), GetParam().power);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DpmsLevel,
+                         testing::Values(DpmsRow{"On", DPMSModeOn, true, DisplayPower::On},
+                                         DpmsRow{"Standby", DPMSModeStandby, true, DisplayPower::Standby},
+                                         DpmsRow{"Suspend", DPMSModeSuspend, true, DisplayPower::Suspend},
+                                         DpmsRow{"Off", DPMSModeOff, true, DisplayPower::Off},
+                                         DpmsRow{"DisabledReportsOn", DPMSModeOff, false, DisplayPower::On},
+                                         DpmsRow{"UnknownLevelIsOn", 7, true, DisplayPower::On}),
+                         RowName{});
 
 } // namespace
 } // namespace nimbolo::test

@@ -4,10 +4,33 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 
+#include <utility>
+
 namespace nimbolo {
 namespace {
 
-DisplayPower PowerOf(CARD16 level) {
+bool HasDpms(_XDisplay* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    return DPMSQueryExtension(display, &eventBase, &errorBase) != 0 && DPMSCapable(display) != 0;
+}
+
+// The server's DPMS state, where it has DPMS.
+DisplayPower ServerPower(_XDisplay* display) {
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (DPMSInfo(display, &level, &enabled) == 0) {
+        return DisplayPower::On;
+    }
+    return DpmsPower(level, enabled != 0);
+}
+
+} // namespace
+
+DisplayPower DpmsPower(int level, bool enabled) {
+    if (!enabled) {
+        return DisplayPower::On;
+    }
     switch (level) {
     case DPMSModeStandby:
         return DisplayPower::Standby;
@@ -20,13 +43,15 @@ DisplayPower PowerOf(CARD16 level) {
     }
 }
 
-} // namespace
-
-X11Visibility::X11Visibility(_XDisplay* display, unsigned long window, Watched watched)
-    : display_(display), window_(window), watched_(watched) {
-    int eventBase = 0;
-    int errorBase = 0;
-    dpms_ = DPMSQueryExtension(display_, &eventBase, &errorBase) != 0 && DPMSCapable(display_) != 0;
+X11Visibility::X11Visibility(_XDisplay* display, unsigned long window, Watched watched, PowerReader readPower)
+    : display_(display), window_(window), watched_(watched), readPower_(std::move(readPower)) {
+    if (!readPower_) {
+        if (HasDpms(display)) {
+            readPower_ = [display] { return ServerPower(display); };
+        } else {
+            readPower_ = [] { return DisplayPower::On; };
+        }
+    }
     if (watched_ == Watched::WindowAndDisplay) {
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display_, window_, &attributes) != 0) {
@@ -69,13 +94,7 @@ void X11Visibility::Handle(const _XEvent& event) {
 }
 
 void X11Visibility::AskServer() {
-    if (dpms_) {
-        CARD16 level = DPMSModeOn;
-        BOOL enabled = False;
-        if (DPMSInfo(display_, &level, &enabled) != 0) {
-            state_.SetDisplayPower(enabled != 0 ? PowerOf(level) : DisplayPower::On);
-        }
-    }
+    state_.SetDisplayPower(readPower_());
     // An ancestor's unmapping sends this window no event: the server's own
     // answer catches it.
     if (watched_ == Watched::WindowAndDisplay) {

@@ -5,10 +5,16 @@
 
 #include "platform/ShowVisibility.h"
 
+#include <functional>
+
 struct _XDisplay;
 union _XEvent;
 
 namespace nimbolo {
+
+// The power state DPMS reports: its level (DPMSModeOn .. DPMSModeOff) when
+// power management is enabled; a display that does not manage it is on.
+DisplayPower DpmsPower(int level, bool enabled);
 
 class X11Visibility final : public VisibilityWatch {
 public:
@@ -18,10 +24,14 @@ public:
 
     static constexpr double PowerCheckSeconds = 1.0;
 
+    // Asks for the display's power state; by default the server's DPMS.
+    using PowerReader = std::function<DisplayPower()>;
+
     // For `window` on an open connection, which must outlive this. Adds map
     // and visibility events to what the connection selects on the window
     // (WindowAndDisplay) and reads whether the window is viewable now.
-    X11Visibility(_XDisplay* display, unsigned long window, Watched watched = Watched::WindowAndDisplay);
+    X11Visibility(_XDisplay* display, unsigned long window, Watched watched = Watched::WindowAndDisplay,
+                  PowerReader readPower = {});
 
     // Takes the window's map, unmap and visibility events; others are ignored.
     void Handle(const _XEvent& event);
@@ -35,7 +45,7 @@ private:
     _XDisplay* display_;
     unsigned long window_;
     Watched watched_;
-    bool dpms_ = false;
+    PowerReader readPower_;
     ShowVisibility state_;
     // Asked at the first CanBeSeen.
     double nextCheck_ = 0;
