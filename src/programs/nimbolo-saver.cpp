@@ -43,10 +43,17 @@ namespace {
 
 using namespace nimbolo;
 
-// The saver holds no grabs and writes nothing: a stop signal may end it on
-// the spot, whatever it is doing.
-void EndNow(int) {
-    _exit(0);
+// The saver holds no grabs and writes nothing (its shared memory is already
+// marked for removal): a stop signal may end it on the spot, whatever it is
+// doing. It ends by that same signal, as hosts expect of a saver.
+void EndNow(int number) {
+    signal(number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(number);
+    _exit(128 + number);
 }
 
 void EndOnStopSignals() {
@@ -145,6 +152,8 @@ int main(int argc, char** argv) {
     const std::string settingsFile = SettingsFilePath(state.AppPath, SettingsEnvironment::FromProcess());
     WarnIfUnreadable(program, settingsFile);
     LoadSettings(settings, settingsFile, state.AppPath);
+    // The command line's show options win over the file for this run.
+    ApplySaverOverrides(command.Overrides, settings);
     state.PreviewMode = 0;
 
     HostedSaverWindows windows(*window);
