@@ -48,6 +48,7 @@ constexpr std::array SwitchOptions{
     SwitchOption{"random-colors", &SaverOverrides::RandomColours, true},
     SwitchOption{"no-random-colours", &SaverOverrides::RandomColours, false},
     SwitchOption{"no-random-colors", &SaverOverrides::RandomColours, false},
+    SwitchOption{"starfield", &SaverOverrides::Starfield, true},
     SwitchOption{"no-stars", &SaverOverrides::Starfield, false},
     SwitchOption{"stock", &SaverOverrides::Stock, true},
     SwitchOption{"enhanced", &SaverOverrides::Stock, false},
@@ -434,7 +435,7 @@ std::string SaverUsage(std::string_view program) {
            "  --random-colours, --no-random-colours (also --random-colors)\n"
            "  --copies N                  flying copies, 5 to 75\n"
            "  --stars N                   a starfield of N stars, 5 to 200\n"
-           "  --no-stars                  no starfield\n"
+           "  --starfield, --no-stars     a starfield (of the settings' stars), or none\n"
            "  --speed N                   1 (slow) to 100 (fast)\n"
            "  --stock, --enhanced         the motion model\n"
            "  --picture FILE              a picture flies instead of the message\n"
