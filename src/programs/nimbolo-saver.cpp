@@ -10,6 +10,7 @@
 #include "platform/linux/ProgramLocation.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11DrawableCheck.h"
 #include "platform/x11/X11EventPump.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
@@ -129,6 +130,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const unsigned long host = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
+    // A window the show cannot draw into is refused at once, not run blind.
+    if (const DrawableVerdict verdict = CheckDrawable(*display, host);
+        verdict.check == DrawableCheck::Refused) {
+        std::fprintf(stderr, "%s: window 0x%lx %s\n", program, host, verdict.reason.c_str());
+        return 1;
+    }
 
     // Qt only renders text and pictures into memory here; it must not open a
     // connection or windows of its own on the display.
