@@ -8,6 +8,7 @@
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
 #include "platform/linux/ProgramLocation.h"
+#include "platform/qt/QtMessages.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11DrawableCheck.h"
@@ -88,15 +89,6 @@ void WarnIfUnreadable(const char* program, const std::string& path) {
     }
 }
 
-// Qt's notes and warnings (a missing XDG_RUNTIME_DIR, which hosts strip, and
-// the like) are not problems of the show; only its critical messages reach
-// standard error, as one line each.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "nimbolo-saver: %s\n", message.toLocal8Bit().constData());
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +132,9 @@ int main(int argc, char** argv) {
     // Qt only renders text and pictures into memory here; it must not open a
     // connection or windows of its own on the display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietQtMessages);
+    // Qt's notes and warnings (a missing XDG_RUNTIME_DIR, which hosts strip,
+    // and the like) are not problems of the show.
+    FilterQtMessages(QtMessageLevel::CriticalOnly, program);
     int qtArgc = 1;
     char* qtArgv[] = {invokedAs, nullptr};
     QGuiApplication application(qtArgc, qtArgv);

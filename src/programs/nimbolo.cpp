@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxPasswordProvider.h"
 #include "platform/linux/LinuxScreenSaverSystem.h"
 #include "platform/linux/ProgramLocation.h"
+#include "platform/qt/QtMessages.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11DrawableCheck.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     // Qt must draw on X11 whatever the session prefers: windows are found,
     // embedded and grabbed through X.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    FilterQtMessages(QtMessageLevel::AllButRuntimeFolder, "nimbolo");
     QApplication application(argc, argv);
 
     static Settings settings;

@@ -467,6 +467,32 @@ TEST_F(SaverHost, RunsWithoutHomeOrXdgVariablesAsSomeHostsStartIt) {
     EXPECT_TRUE(saver.Running());
 }
 
+TEST_F(SaverHost, NoModeOfEitherProgramWarnsAboutAMissingRuntimeFolder) {
+    // Hosts and sudo start programs without XDG_RUNTIME_DIR.
+    const std::string nimbolo = std::getenv("NIMBOLO_BINARY");
+    HostWindow host;
+    struct Mode {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    for (const Mode& mode :
+         {Mode{nimbolo, {"/S"}}, Mode{nimbolo, {}}, Mode{Saver(), {"--window-id", host.Hex()}}}) {
+        SettingsHome home(ShowSettings);
+        const std::set<Window> before = TopLevelWindows();
+        std::vector<std::string> arguments{"-u", "XDG_RUNTIME_DIR", mode.program};
+        arguments.insert(arguments.end(), mode.arguments.begin(), mode.arguments.end());
+        ChildProcess process("/usr/bin/env", arguments, home.Environment());
+        // Qt has started once the program's window is there, or its show.
+        const bool started = mode.program == Saver()
+                                 ? Shows(host.Id(), MessagePixel)
+                                 : WaitFor([&] { return TopLevelWindows() != before; }, 15s);
+        EXPECT_TRUE(started) << mode.program << " " << mode.arguments.size();
+        const std::string errors = process.StandardError();
+        EXPECT_EQ(errors.find("XDG_RUNTIME_DIR"), std::string::npos) << errors;
+        process.Terminate();
+    }
+}
+
 struct ProgramRow {
     const char* name;
     std::vector<std::string> arguments;
