@@ -354,12 +354,7 @@ SaverCommand ParseSaverCommandLine(const std::vector<std::string>& arguments,
 }
 
 void ApplySaverOverrides(const SaverOverrides& o, Settings& settings) {
-    const auto setText = [](const std::optional<std::string>& value, std::string& field) {
-        if (value) {
-            field = *value;
-        }
-    };
-    const auto setNumber = [](const std::optional<std::int16_t>& value, std::int16_t& field) {
+    const auto set = [](const auto& value, auto& field) {
         if (value) {
             field = *value;
         }
@@ -376,9 +371,9 @@ void ApplySaverOverrides(const SaverOverrides& o, Settings& settings) {
         }
     };
 
-    setText(o.Text, settings.UserText);
-    setText(o.Font, settings.UserFntNm);
-    setNumber(o.FontSize, settings.UserFntSz);
+    set(o.Text, settings.UserText);
+    set(o.Font, settings.UserFntNm);
+    set(o.FontSize, settings.UserFntSz);
     setStyle(o.Bold, settings.UserFntBd);
     setStyle(o.Italic, settings.UserFntIt);
     setFlag(o.Underline, settings.UserFntUl);
@@ -388,10 +383,10 @@ void ApplySaverOverrides(const SaverOverrides& o, Settings& settings) {
     }
     setFlag(o.Shadow, settings.ShadEnabl);
     setFlag(o.RandomColours, settings.RandColor);
-    setNumber(o.Copies, settings.NumPics);
-    setNumber(o.Stars, settings.NumStars);
+    set(o.Copies, settings.NumPics);
+    set(o.Stars, settings.NumStars);
     setFlag(o.Starfield, settings.StarEnabl);
-    setNumber(o.Speed, settings.Playspeed);
+    set(o.Speed, settings.Playspeed);
     // 1 is the stock motion model, 0 the enhanced one.
     if (o.Stock) {
         settings.StockField = *o.Stock ? 1 : 0;

@@ -151,23 +151,16 @@ void PrintTo(const OverrideRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-// Values that no option below gives, so that each change shows.
+// A settings file's values (its defaults) with a few that no option below
+// gives, so that each change shows.
 Settings FileSettings() {
     Settings settings;
-    settings.Playspeed = 70;
-    settings.NumPics = 15;
-    settings.UserText = "ZEB";
-    settings.UserColor = "16711680";
-    settings.UserFntNm = "Arial";
-    settings.UserFntBd = "-1";
+    LoadSettings(settings, "/nonexistent/nimbolo.ini", "/pictures/");
     settings.UserFntIt = "False";
-    settings.UserFntSz = 24;
-    settings.StarEnabl = -1;
     settings.NumStars = 50;
     settings.StockField = 7;
     settings.IsImage = 7;
     settings.ImageName = "old.bmp";
-    settings.ImagePath = "/pictures/";
     return settings;
 }
 
