@@ -134,6 +134,14 @@ public:
             name_ = ":" + *line;
         }
     }
+    // Ended with SIGTERM, so that it removes its lock file and socket.
+    ~EightBitServer() {
+        server_.Terminate();
+        server_.WaitForExit(10s);
+    }
+    EightBitServer(const EightBitServer&) = delete;
+    EightBitServer& operator=(const EightBitServer&) = delete;
+
     const std::string& Name() const { return name_; }
 
 private:
