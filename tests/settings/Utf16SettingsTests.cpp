@@ -2,6 +2,7 @@
 // and with any of the three line ends: read like 8-bit ones, and saved back in
 // their own encoding, mark and line ends with every other byte kept.
 #include "settings/Settings.h"
+#include "settings/TextFile.h"
 
 #include "TempFolder.h"
 
@@ -9,6 +10,9 @@
 
 #include <iconv.h>
 
+#include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace nimbolo {
@@ -133,6 +137,32 @@ TEST(Utf16SettingsFileOddBytes, ALoneSurrogateAndAnOddLastByteSurviveASave) {
     EXPECT_EQ(saved.substr(0, head.size()), head);
     EXPECT_EQ(saved.back(), 'X');
     EXPECT_EQ(saved.size() % 2, 1u);
+}
+
+TEST(Utf16Text, AnyBytesAfterAMarkComeBackUnchanged) {
+    // Random units, surrogates (paired, lone, reversed) and odd lengths among
+    // them: decoding and encoding again gives the file's own bytes.
+    std::mt19937 random(20261217);
+    const std::array<std::uint16_t, 8> units{0x000A, 0x000D, 0x0041, 0x00FC, 0xD800, 0xDBFF, 0xDC00, 0xFEFF};
+    for (int round = 0; round < 2000; ++round) {
+        const bool little = round % 2 == 0;
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            const std::uint16_t unit =
+                random() % 3 == 0 ? static_cast<std::uint16_t>(random()) : units[random() % units.size()];
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        if (random() % 4 == 0) {
+            bytes += static_cast<char>(random());
+        }
+        const DecodedText decoded = DecodeText(bytes);
+        ASSERT_EQ(decoded.encoding, little ? TextEncoding::Utf16LittleEndian : TextEncoding::Utf16BigEndian);
+        ASSERT_EQ(EncodeText(decoded.encoding, decoded.text, decoded.oddByte), bytes) << "round " << round;
+    }
 }
 
 TEST(Utf16SettingsFileOddBytes, AnEightBitFileStaysEightBit) {
