@@ -200,7 +200,12 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
     if (!text.empty() && text.front() == '#') {
         return HexColour(text.substr(1));
     }
-    return NamedColour(text);
+    if (const auto named = NamedColour(text)) {
+        return named;
+    }
+    // Six hex digits without their '#': a host that reads its command line
+    // as a shell does would take "#..." for a comment.
+    return text.size() == 6 ? HexColour(text) : std::nullopt;
 }
 
 SaverCommand ParseSaverCommandLine(const std::vector<std::string>& arguments,
@@ -425,7 +430,7 @@ std::string SaverUsage(std::string_view program) {
            "  --font-size POINTS          12 to 48\n"
            "  --bold, --no-bold           --italic, --no-italic\n"
            "  --underline, --no-underline --strikeout, --no-strikeout\n"
-           "  --colour COLOUR             #rrggbb or an X11 colour name (also --color)\n"
+           "  --colour COLOUR             #rrggbb (or rrggbb) or an X11 colour name (also --color)\n"
            "  --shadow, --no-shadow       a drop shadow under the message\n"
            "  --random-colours, --no-random-colours (also --random-colors)\n"
            "  --copies N                  flying copies, 5 to 75\n"

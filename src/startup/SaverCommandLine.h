@@ -70,7 +70,8 @@ void ApplySaverOverrides(const SaverOverrides& overrides, Settings& settings);
 std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
 // A colour as X11 programs take it: #rgb, #rrggbb, or a name from the X
-// colour database (any case, spaces ignored). 0x00BBGGRR, or empty.
+// colour database (any case, spaces ignored); also rrggbb without the '#'.
+// 0x00BBGGRR, or empty.
 std::optional<std::uint32_t> ParseColour(std::string_view text);
 
 // The usage text, with the program's name.

@@ -128,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "notacolour"},
         CommandRow{
             "ColourShortHex", {"--root", "--color", "#12345"}, std::nullopt, A::Refuse, Root, "#12345"},
+        CommandRow{"ColourFiveDigitsWithoutMark",
+                   {"--root", "--color", "12345"},
+                   std::nullopt,
+                   A::Refuse,
+                   Root,
+                   "12345"},
         CommandRow{
             "ColourBadHex", {"--root", "--color", "#12345g"}, std::nullopt, A::Refuse, Root, "#12345g"},
         CommandRow{"PictureMissing",
@@ -207,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideRow{"ColourHex", {"--colour", "#ff8000"}, [](Settings& s) { s.UserColor = "33023"; }},
         OverrideRow{"ColourShortHex", {"--color", "#0F0"}, [](Settings& s) { s.UserColor = "65280"; }},
         OverrideRow{"ColourName", {"--color", "Yellow"}, [](Settings& s) { s.UserColor = "65535"; }},
+        OverrideRow{
+            "ColourHexWithoutMark", {"--colour", "0080FF"}, [](Settings& s) { s.UserColor = "16744448"; }},
         OverrideRow{"ColourNameWithBlanks",
                     {"--colour", "dark slate gray"},
                     [](Settings& s) { s.UserColor = "5197615"; }},
