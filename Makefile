@@ -4,15 +4,20 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= screenshots/show.png
 
-.PHONY: all deps configure build run test bench clean format fuzz sanitize
+.PHONY: all deps deps-build configure build run test bench clean format fuzz sanitize
 
 all: build
 
+# Everything building, running and testing need; `deps-build` only what
+# building the programs and the Debian package needs.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
+
+deps-build:
+	@scripts/install-deps.sh build
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(PREFIX),-DCMAKE_INSTALL_PREFIX=$(PREFIX))
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -53,19 +58,23 @@ sanitize: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# Installation: `make install` installs under CMAKE_INSTALL_PREFIX (/usr/local
-# unless PREFIX=... is given; DESTDIR=... stages the tree elsewhere).
-# `make package` builds the programs alone in $(PACKAGE_DIR), configured for
-# /usr as a Debian package must be, and makes $(PACKAGE_DIR)/nimbolo_<version>_<arch>.deb.
+# Installation: `sudo make install` installs under the prefix the build is
+# configured for (/usr/local, or PREFIX=...; DESTDIR=... stages the tree
+# elsewhere). `make package` installs only the
+# build set, builds the programs alone in $(PACKAGE_DIR), configured for /usr
+# as a Debian package must be, and makes $(PACKAGE_DIR)/nimbolo_<version>_<arch>.deb.
 PREFIX ?=
 PACKAGE_DIR ?= build-package
 
 .PHONY: install package
 
+# With PREFIX=..., the build is configured (and rebuilt) for that prefix first:
+# the programs find their data from the prefix they were built for.
 install: build
-	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+	$(if $(PREFIX),cmake -S . -B $(BUILD_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) && cmake --build $(BUILD_DIR) -j $(JOBS))
+	cmake --install $(BUILD_DIR)
 
-package: deps
+package: deps-build
 	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
 		-DNIMBOLO_BUILD_TESTS=OFF -DNIMBOLO_BENCHMARKS=OFF
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)

@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Nimbolo need,
-# skipping the ones already present. Safe to run again at any time.
+# Installs the Debian packages Nimbolo needs, skipping the ones already
+# present. Safe to run again at any time.
+#
+#   scripts/install-deps.sh build   what building the programs and the package needs
+#   scripts/install-deps.sh test    everything: the build set and what the tests,
+#                                   benchmarks and fuzzers need (the default)
 set -euo pipefail
 
-packages=(
+set_name="${1:-test}"
+
+# Building the programs and the Debian package.
+build_packages=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
     libx11-dev libxext-dev libxdamage-dev libxtst-dev
+    # the icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies
+    librsvg2-bin dpkg-dev file
+)
+
+# Running the tests, benchmarks and fuzzers.
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-apps imagemagick
     fonts-liberation fonts-dejavu-core
     clang-14 libclang-rt-14-dev
-    # Installation and the Debian package: desktop-entry and XML checks, the
-    # icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies,
-    # groff to check the manual pages.
-    desktop-file-utils libxml2-utils librsvg2-bin dpkg-dev file groff-base
+    # desktop-entry and XML checks, groff to check the manual pages
+    desktop-file-utils libxml2-utils groff-base
     # The screen-saver hosts that the host tests run nimbolo-saver under, and
     # the X extensions' client libraries (RECORD, X-Resource) that watch it.
     xscreensaver xsecurelock libxtst-dev libxres-dev
@@ -25,6 +36,15 @@ packages=(
     # (x11-xserver-utils) change monitors and X resources in the tests.
     libxrandr-dev libxinerama-dev xserver-xephyr x11-xserver-utils
 )
+
+case "$set_name" in
+build) packages=("${build_packages[@]}") ;;
+test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "Usage: $0 [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "dialogs/DocumentOpener.h"
 #include "dialogs/FocusEvents.h"
 #include "dialogs/FormUnits.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs/NumberField.h"
 #include "dialogs/PictureControl.h"
 #include "dialogs/PreviewPanel.h"
@@ -22,6 +23,7 @@
 #include "common/ProgramIdentity.h"
 #include "common/RuntimeError.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -367,21 +369,10 @@ void frmSetup::ShowAbout() {
 }
 
 void frmSetup::OpenHelp() {
-    const std::string& help = context_.services.HelpFile();
-    std::string problem;
-    if (help.empty() || FileExists(help) == 0) {
-        problem = "The help document " + help + " is missing.";
-    } else {
-        const int result = context_.opener.Open(help);
-        if (result == OpenResult::NoAssociation) {
-            problem = "No program is set up to open the help document " + help + ".";
-        } else if (result >= 0 && result < 32) {
-            problem = "The help document " + help + " could not be opened.";
-        }
-    }
-    if (!problem.empty()) {
-        context_.services.ShowExclamation(problem, ProgramTitle);
-    }
+    // From the About dialog too: the help window belongs to the dialog in
+    // front, so that its modality leaves the window usable.
+    QWidget* modal = QApplication::activeModalWidget();
+    ShowHelp(modal != nullptr ? modal : this, context_.services);
 }
 
 void frmSetup::keyPressEvent(QKeyEvent* event) {

@@ -45,7 +45,7 @@ struct SetupDialogContext {
     std::function<void()> startShow;
     // "Cancel" and Esc: ends the program at once, without saving.
     std::function<void()> endProgram;
-    // "Edit" in the image menu, and the help document on F1.
+    // "Edit" in the image menu.
     DocumentOpener& opener;
     // The Open and Font dialogs behind `CMDialog1`.
     CommonDialogRunner& choosers;

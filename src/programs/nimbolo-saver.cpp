@@ -8,8 +8,10 @@
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
 #include "platform/linux/ProgramLocation.h"
+#include "platform/qt/QtMessages.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11DrawableCheck.h"
 #include "platform/x11/X11EventPump.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
@@ -43,10 +45,17 @@ namespace {
 
 using namespace nimbolo;
 
-// The saver holds no grabs and writes nothing: a stop signal may end it on
-// the spot, whatever it is doing.
-void EndNow(int) {
-    _exit(0);
+// The saver holds no grabs and writes nothing (its shared memory is already
+// marked for removal): a stop signal may end it on the spot, whatever it is
+// doing. It ends by that same signal, as hosts expect of a saver.
+void EndNow(int number) {
+    signal(number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(number);
+    _exit(128 + number);
 }
 
 void EndOnStopSignals() {
@@ -77,15 +86,6 @@ void WarnIfUnreadable(const char* program, const std::string& path) {
     }
     if (!readable) {
         std::fprintf(stderr, "%s: cannot read %s; showing the default settings\n", program, path.c_str());
-    }
-}
-
-// Qt's notes and warnings (a missing XDG_RUNTIME_DIR, which hosts strip, and
-// the like) are not problems of the show; only its critical messages reach
-// standard error, as one line each.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "nimbolo-saver: %s\n", message.toLocal8Bit().constData());
     }
 }
 
@@ -122,11 +122,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     const unsigned long host = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
+    // A window the show cannot draw into is refused at once, not run blind.
+    if (const DrawableVerdict verdict = CheckDrawable(*display, host);
+        verdict.check == DrawableCheck::Refused) {
+        std::fprintf(stderr, "%s: window 0x%lx %s\n", program, host, verdict.reason.c_str());
+        return 1;
+    }
 
     // Qt only renders text and pictures into memory here; it must not open a
     // connection or windows of its own on the display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietQtMessages);
+    // Qt's notes and warnings (a missing XDG_RUNTIME_DIR, which hosts strip,
+    // and the like) are not problems of the show.
+    FilterQtMessages(QtMessageLevel::CriticalOnly, program);
     int qtArgc = 1;
     char* qtArgv[] = {invokedAs, nullptr};
     QGuiApplication application(qtArgc, qtArgv);
@@ -145,6 +153,8 @@ int main(int argc, char** argv) {
     const std::string settingsFile = SettingsFilePath(state.AppPath, SettingsEnvironment::FromProcess());
     WarnIfUnreadable(program, settingsFile);
     LoadSettings(settings, settingsFile, state.AppPath);
+    // The command line's show options win over the file for this run.
+    ApplySaverOverrides(command.Overrides, settings);
     state.PreviewMode = 0;
 
     HostedSaverWindows windows(*window);

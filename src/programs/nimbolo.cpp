@@ -1,5 +1,6 @@
 // The nimbolo executable: checks for a display, builds the real platform
 // services and hands control to Main.
+#include "common/Random.h"
 #include "dialogs/DocumentOpener.h"
 #include "dialogs/SetupDialog.h"
 #include "dialogs/StandardChoosers.h"
@@ -10,23 +11,26 @@
 #include "platform/linux/LinuxPasswordProvider.h"
 #include "platform/linux/LinuxScreenSaverSystem.h"
 #include "platform/linux/ProgramLocation.h"
+#include "platform/qt/QtMessages.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11DrawableCheck.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 #include "startup/Main.h"
-#include "common/Random.h"
 #include "windows/StopSignals.h"
 #include "windows/X11SaverWindows.h"
 
 #include <QApplication>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
-#include <cstdlib>
 
 namespace {
 
@@ -38,7 +42,8 @@ class ApplicationModes final : public StartupModes {
 public:
     ApplicationModes(Settings& settings, ShowState& state, SystemServices& services,
                      std::function<std::string(const std::string&)> settingsFileFor)
-        : settings_(settings), state_(state), services_(services), settingsFileFor_(std::move(settingsFileFor)) {}
+        : settings_(settings), state_(state), services_(services),
+          settingsFileFor_(std::move(settingsFileFor)) {}
 
     // One show, full screen or (with PreviewMode set) in PreviewParent;
     // returns when it is over.
@@ -81,12 +86,24 @@ int main(int argc, char** argv) {
     StopSignals::InstallForProcess();
     auto display = X11Display::Open();
     if (!display) {
-        std::fprintf(stderr, "nimbolo: %s; Nimbolo needs an X display to run.\n", DisplayUnavailableReason().c_str());
+        std::fprintf(stderr, "nimbolo: %s; Nimbolo needs an X display to run.\n",
+                     DisplayUnavailableReason().c_str());
         return 1;
+    }
+    // The show draws on the root window's screen: one it cannot draw on is
+    // refused at once, as nimbolo-saver refuses such a window.
+    if (ModeKey(ArgumentText(argc, argv)) == "/S") {
+        const unsigned long root = DefaultRootWindow(display->Handle());
+        if (const DrawableVerdict verdict = CheckDrawable(*display, root);
+            verdict.check == DrawableCheck::Refused) {
+            std::fprintf(stderr, "nimbolo: window 0x%lx %s\n", root, verdict.reason.c_str());
+            return 1;
+        }
     }
     // Qt must draw on X11 whatever the session prefers: windows are found,
     // embedded and grabbed through X.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    FilterQtMessages(QtMessageLevel::AllButRuntimeFolder, "nimbolo");
     QApplication application(argc, argv);
 
     static Settings settings;
@@ -100,8 +117,15 @@ int main(int argc, char** argv) {
     };
     ApplicationModes modes(settings, state, services, settingsFileFor);
 
-    MainContext context{ArgumentText(argc, argv), ProgramDirectory(), settingsFileFor, settings, state, services,
-                        windows, passwords, modes};
+    MainContext context{ArgumentText(argc, argv),
+                        ProgramDirectory(),
+                        settingsFileFor,
+                        settings,
+                        state,
+                        services,
+                        windows,
+                        passwords,
+                        modes};
     Main(context);
     return 0;
 }

@@ -1,10 +1,10 @@
 // LoadSettings and SaveSettings: the 19 keys of the settings file, their
 // defaults and their conversions, over the INI reader and writer.
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
-#include "common/Conversions.h"
-#include "common/RuntimeError.h"
 
 #include <array>
 #include <exception>
@@ -58,7 +58,7 @@ void LoadSettings(Settings& settings, const std::string& filePath, const std::st
     SkipOnFailure([&] {
         const FileReadResult read = ReadTextFile(filePath);
         if (read.status == FileReadResult::Status::Read) {
-            file = IniFile::Parse(read.text);
+            file = IniFile::Parse(DecodeText(read.text).text);
         }
     });
 
@@ -82,14 +82,18 @@ void LoadSettings(Settings& settings, const std::string& filePath, const std::st
 SaveResult SaveSettings(const Settings& settings, const std::string& filePath) {
     try {
         IniFile file;
-        const FileReadResult read = ReadTextFile(filePath);
+        FileReadResult read = ReadTextFile(filePath);
         if (read.status == FileReadResult::Status::Failed) {
             // Writing over a file that could not be read would lose whatever
             // else it holds.
             return {false, SaveFailure(filePath, "The existing file could not be read: " + read.error + ".")};
         }
+        // The file keeps its encoding: a UTF-16 one is edited as UTF-8 and
+        // written back as UTF-16 in its own byte order.
+        DecodedText decoded;
         if (read.status == FileReadResult::Status::Read) {
-            file = IniFile::Parse(read.text);
+            decoded = DecodeText(std::move(read.text));
+            file = IniFile::Parse(decoded.text);
         }
 
         for (const SettingsKey& key : SettingsKeys) {
@@ -106,7 +110,8 @@ SaveResult SaveSettings(const Settings& settings, const std::string& filePath) {
             }
         }
 
-        std::string failure = ReplaceFileAtomically(filePath, file.Text());
+        std::string failure =
+            ReplaceFileAtomically(filePath, EncodeText(decoded.encoding, file.Text(), decoded.oddByte));
         if (!failure.empty()) {
             return {false, SaveFailure(filePath, failure)};
         }

@@ -685,32 +685,5 @@ TEST_F(SetupDialogTest, AboutIsOwnedByTheSetupWindowWhileOpen) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
 }
 
-TEST_F(SetupDialogTest, F1OpensTheHelpDocument) {
-    const std::string help = folder.filePath(QStringLiteral("nimbolo.html")).toStdString();
-    {
-        std::ofstream out(help);
-        out << "<html></html>";
-    }
-    services.SetHelpFile(help);
-    Open();
-    QTest::keyClick(Find<QComboBox>("Combo1"), Qt::Key_F1);
-    EXPECT_EQ(opener.opened, std::vector<std::string>{help});
-    EXPECT_TRUE(Messages().empty());
-
-    opener.result = OpenResult::NoAssociation;
-    QTest::keyClick(Find<QComboBox>("Combo1"), Qt::Key_F1);
-    ASSERT_EQ(Messages().size(), 1U);
-    EXPECT_NE(Messages().front().find(help), std::string::npos);
-}
-
-TEST_F(SetupDialogTest, F1WithoutAHelpDocumentSaysSo) {
-    services.SetHelpFile(folder.filePath(QStringLiteral("missing.html")).toStdString());
-    Open();
-    QTest::keyClick(Find<QComboBox>("Combo1"), Qt::Key_F1);
-    EXPECT_TRUE(opener.opened.empty());
-    ASSERT_EQ(Messages().size(), 1U);
-    EXPECT_NE(Messages().front().find("missing.html"), std::string::npos);
-}
-
 } // namespace
 } // namespace nimbolo::test

@@ -2,9 +2,13 @@
 // picks or the answer it gives.
 #include "startup/SaverCommandLine.h"
 
+#include "settings/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,13 +98,167 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"VariableNotAWindow", {"--root"}, "junk", A::Refuse, Root, "XSCREENSAVER_WINDOW"},
         CommandRow{"VariableNotAWindowAlone", {}, "0x", A::Refuse, Root, "XSCREENSAVER_WINDOW"},
         CommandRow{"RootTakesNoValue", {"--root=1"}, std::nullopt, A::Refuse, Root, "--root=1"},
-        CommandRow{"VisualMissingValue", {"--root", "--visual"}, std::nullopt, A::Refuse, Root, "visual"}),
+        CommandRow{"VisualMissingValue", {"--root", "--visual"}, std::nullopt, A::Refuse, Root, "visual"},
+        CommandRow{"HelpWithValidShowOptions", {"--speed", "5", "--bold", "--help"}, std::nullopt, A::Help},
+        CommandRow{"HelpBeforeUnknown", {"--help", "--bogus"}, std::nullopt, A::Refuse, Root, "--bogus"},
+        CommandRow{
+            "HelpWithSpeedTooHigh", {"--speed", "101", "--help"}, std::nullopt, A::Refuse, Root, "101"},
+        CommandRow{"SpeedZero", {"--root", "--speed=0"}, std::nullopt, A::Refuse, Root, "1 to 100"},
+        CommandRow{"SpeedFraction", {"--root", "--speed", "50.5"}, std::nullopt, A::Refuse, Root, "50.5"},
+        CommandRow{"SpeedPlusSign", {"--root", "--speed", "+50"}, std::nullopt, A::Refuse, Root, "+50"},
+        CommandRow{"SpeedMissing", {"--root", "--speed"}, std::nullopt, A::Refuse, Root, "--speed"},
+        CommandRow{"CopiesBelowRange", {"--root", "--copies", "4"}, std::nullopt, A::Refuse, Root, "5 to 75"},
+        CommandRow{"CopiesAboveRange", {"--root", "--copies", "76"}, std::nullopt, A::Refuse, Root, "76"},
+        CommandRow{"StarsAboveRange", {"--root", "--stars", "201"}, std::nullopt, A::Refuse, Root, "201"},
+        CommandRow{"StarsHuge",
+                   {"--root", "--stars", "99999999999999999999"},
+                   std::nullopt,
+                   A::Refuse,
+                   Root,
+                   "--stars"},
+        CommandRow{
+            "FontSizeBelowRange", {"--root", "--font-size", "11"}, std::nullopt, A::Refuse, Root, "12 to 48"},
+        CommandRow{"FontSizeAboveRange", {"--root", "-font-size", "49"}, std::nullopt, A::Refuse, Root, "49"},
+        CommandRow{"FontEmpty", {"--root", "--font="}, std::nullopt, A::Refuse, Root, "--font"},
+        CommandRow{"ColourNoName",
+                   {"--root", "--colour", "notacolour"},
+                   std::nullopt,
+                   A::Refuse,
+                   Root,
+                   "notacolour"},
+        CommandRow{
+            "ColourShortHex", {"--root", "--color", "#12345"}, std::nullopt, A::Refuse, Root, "#12345"},
+        CommandRow{"ColourFiveDigitsWithoutMark",
+                   {"--root", "--color", "12345"},
+                   std::nullopt,
+                   A::Refuse,
+                   Root,
+                   "12345"},
+        CommandRow{
+            "ColourBadHex", {"--root", "--color", "#12345g"}, std::nullopt, A::Refuse, Root, "#12345g"},
+        CommandRow{"PictureMissing",
+                   {"--root", "--picture", "/no/such/file.bmp"},
+                   std::nullopt,
+                   A::Refuse,
+                   Root,
+                   "/no/such/file.bmp"},
+        CommandRow{"PictureIsAFolder", {"--root", "--picture", "/"}, std::nullopt, A::Refuse, Root, "'/'"},
+        CommandRow{"SwitchWithValue", {"--root", "--bold=1"}, std::nullopt, A::Refuse, Root, "--bold"}),
     [](const testing::TestParamInfo<CommandRow>& row) { return std::string(row.param.name); });
+
+// Each row: the options, and what they change in the settings file's values.
+struct OverrideRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(Settings&)> change;
+};
+
+void PrintTo(const OverrideRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// A settings file's values (its defaults) with a few that no option below
+// gives, so that each change shows.
+Settings FileSettings() {
+    Settings settings;
+    LoadSettings(settings, "/nonexistent/nimbolo.ini", "/pictures/");
+    settings.UserFntIt = "False";
+    settings.NumStars = 50;
+    settings.StockField = 7;
+    settings.IsImage = 7;
+    settings.ImageName = "old.bmp";
+    return settings;
+}
+
+class SaverOverrideTable : public testing::TestWithParam<OverrideRow> {};
+
+TEST_P(SaverOverrideTable, ChangesOnlyWhatTheOptionsName) {
+    const OverrideRow& row = GetParam();
+    std::vector<std::string> arguments{"--root"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const SaverCommand command = ParseSaverCommandLine(arguments, std::nullopt);
+    ASSERT_EQ(command.Action, SaverAction::Run) << command.Problem;
+
+    Settings settings = FileSettings();
+    ApplySaverOverrides(command.Overrides, settings);
+    Settings expected = FileSettings();
+    row.change(expected);
+    EXPECT_EQ(settings, expected);
+
+    // The same options with --help are a valid command line.
+    arguments.push_back("--help");
+    EXPECT_EQ(ParseSaverCommandLine(arguments, std::nullopt).Action, SaverAction::Help);
+}
+
+std::string ThisTestProgram() {
+    return std::filesystem::canonical("/proc/self/exe").string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SaverOverrideTable,
+    testing::Values(
+        OverrideRow{"NoOptions", {}, [](Settings&) {}},
+        OverrideRow{"Text",
+                    {"--text", "Hello world"},
+                    [](Settings& s) { s.UserText = "Hello world", s.IsImage = 0; }},
+        OverrideRow{"EmptyText", {"--text="}, [](Settings& s) { s.UserText = "", s.IsImage = 0; }},
+        OverrideRow{"Font", {"-font", "DejaVu Serif"}, [](Settings& s) { s.UserFntNm = "DejaVu Serif"; }},
+        OverrideRow{"FontSizeLow", {"--font-size", "12"}, [](Settings& s) { s.UserFntSz = 12; }},
+        OverrideRow{"FontSizeHigh", {"--font-size=48"}, [](Settings& s) { s.UserFntSz = 48; }},
+        OverrideRow{"Bold", {"--bold"}, [](Settings& s) { s.UserFntBd = "True"; }},
+        OverrideRow{"NoBold", {"--no-bold"}, [](Settings& s) { s.UserFntBd = "False"; }},
+        OverrideRow{"Italic", {"-italic"}, [](Settings& s) { s.UserFntIt = "True"; }},
+        OverrideRow{"Underline", {"--underline"}, [](Settings& s) { s.UserFntUl = -1; }},
+        OverrideRow{"Strikeout", {"--strikeout"}, [](Settings& s) { s.UserFntSt = -1; }},
+        OverrideRow{"ColourHex", {"--colour", "#ff8000"}, [](Settings& s) { s.UserColor = "33023"; }},
+        OverrideRow{"ColourShortHex", {"--color", "#0F0"}, [](Settings& s) { s.UserColor = "65280"; }},
+        OverrideRow{"ColourName", {"--color", "Yellow"}, [](Settings& s) { s.UserColor = "65535"; }},
+        OverrideRow{
+            "ColourHexWithoutMark", {"--colour", "0080FF"}, [](Settings& s) { s.UserColor = "16744448"; }},
+        OverrideRow{"ColourNameWithBlanks",
+                    {"--colour", "dark slate gray"},
+                    [](Settings& s) { s.UserColor = "5197615"; }},
+        OverrideRow{"Shadow", {"--shadow"}, [](Settings& s) { s.ShadEnabl = -1; }},
+        OverrideRow{"RandomColours", {"--random-colours"}, [](Settings& s) { s.RandColor = -1; }},
+        OverrideRow{"RandomColors", {"-random-colors"}, [](Settings& s) { s.RandColor = -1; }},
+        OverrideRow{"NoRandomColors", {"--random-colors", "--no-random-colors"}, [](Settings&) {}},
+        OverrideRow{"Copies", {"--copies", "75"}, [](Settings& s) { s.NumPics = 75; }},
+        OverrideRow{"Stars", {"--stars", "200"}, [](Settings& s) { s.NumStars = 200; }},
+        OverrideRow{"StarsTurnTheFieldOn",
+                    {"--no-stars", "--stars", "5"},
+                    [](Settings& s) { s.NumStars = 5, s.StarEnabl = -1; }},
+        OverrideRow{"NoStars", {"--no-stars"}, [](Settings& s) { s.StarEnabl = 0; }},
+        OverrideRow{"SpeedLow", {"--speed", "1"}, [](Settings& s) { s.Playspeed = 1; }},
+        OverrideRow{"SpeedHigh", {"--speed", "100"}, [](Settings& s) { s.Playspeed = 100; }},
+        OverrideRow{"Stock", {"--stock"}, [](Settings& s) { s.StockField = 1; }},
+        OverrideRow{"Enhanced", {"--enhanced"}, [](Settings& s) { s.StockField = 0; }},
+        OverrideRow{"Transparent", {"--transparent"}, [](Settings& s) { s.TransPrnt = -1; }},
+        OverrideRow{"Picture",
+                    {"--picture", ThisTestProgram()},
+                    [](Settings& s) {
+                        const std::filesystem::path self(ThisTestProgram());
+                        s.ImageName = self.filename().string();
+                        s.ImagePath = self.parent_path().string() + "/";
+                        s.IsImage = 1;
+                    }},
+        OverrideRow{"PictureBeatsText",
+                    {"--picture", ThisTestProgram(), "--text", "Hi"},
+                    [](Settings& s) {
+                        const std::filesystem::path self(ThisTestProgram());
+                        s.ImageName = self.filename().string();
+                        s.ImagePath = self.parent_path().string() + "/";
+                        s.UserText = "Hi";
+                        s.IsImage = 1;
+                    }},
+        OverrideRow{
+            "LastOneWins", {"--speed", "10", "--speed", "20"}, [](Settings& s) { s.Playspeed = 20; }}),
+    [](const testing::TestParamInfo<OverrideRow>& row) { return std::string(row.param.name); });
 
 TEST(SaverUsage, NamesEveryOptionAndTheIgnoredOnes) {
     const std::string usage = SaverUsage("nimbolo-saver");
-    for (const char* word : {"nimbolo-saver", "--window-id", "--root", "XSCREENSAVER_WINDOW", "--help",
-                             "--version", "--install", "--visual", "--fps", "--no-fps", "--pair", "--mono"}) {
+    for (const char* word :
+         {"nimbolo-saver", "--window-id", "--root", "XSCREENSAVER_WINDOW", "--help", "--version", "--speed",
+          "--picture", "--no-stars", "--install", "--visual", "--fps", "--no-fps", "--pair", "--mono"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,7 +267,8 @@ TEST_F(SaverHost, LeavesTheTopLevelInputAndFocusAlone) {
     EXPECT_TRUE(saver.Running());
 }
 
-TEST_F(SaverHost, AStopSignalEndsItWithStatusZero) {
+TEST_F(SaverHost, AStopSignalEndsItByThatSignal) {
+    // Hosts log a saver ended by their signal as killed, not as a failure.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         HostWindow host;
         SettingsHome home(ShowSettings);
@@ -274,9 +276,109 @@ TEST_F(SaverHost, AStopSignalEndsItWithStatusZero) {
         ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
         kill(saver.Pid(), signal);
         // A generous bound, as a guard against a hang only.
-        EXPECT_EQ(saver.WaitForExit(10s), std::optional<int>(0)) << "signal " << signal;
+        ASSERT_TRUE(WaitFor([&] { return !saver.Running(); }, 10s)) << "signal " << signal;
+        EXPECT_EQ(saver.Signal(), std::optional<int>(signal));
+        EXPECT_EQ(saver.StandardError(), "");
     }
 }
+
+// A 32 x 32 picture file of one colour (24 bits a pixel, rows bottom-up).
+std::string SolidBitmap(unsigned char red, unsigned char green, unsigned char blue) {
+    constexpr int side = 32;
+    constexpr int pixelBytes = side * side * 3;
+    std::string file;
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    file += "BM";
+    put(54 + pixelBytes, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(side, 4);
+    put(side, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixelBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int i = 0; i < side * side; ++i) {
+        file += static_cast<char>(blue);
+        file += static_cast<char>(green);
+        file += static_cast<char>(red);
+    }
+    return file;
+}
+
+// Counts a frame's pixels for which a test holds.
+using PixelCount = std::function<int(const std::function<bool(unsigned long)>&)>;
+
+// Show options on the command line win over the settings file: each row's
+// options make the show draw what the file alone never gives.
+struct ShowOptionRow {
+    const char* name;
+    std::vector<std::string> arguments; // "PICTURE" stands for a blue picture file
+    // What a frame must hold, given the count of each pixel value.
+    std::function<bool(const PixelCount&)> shows;
+};
+
+void PrintTo(const ShowOptionRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SaverShowOptions : public SaverHost, public testing::WithParamInterface<ShowOptionRow> {};
+
+TEST_P(SaverShowOptions, ChangeWhatTheShowDraws) {
+    const ShowOptionRow& row = GetParam();
+    HostWindow host;
+    SettingsHome home(ShowSettings);
+    home.Write("blue.bmp", SolidBitmap(0, 0, 255));
+    std::vector<std::string> arguments{"--window-id", host.Hex()};
+    for (const std::string& argument : row.arguments) {
+        arguments.push_back(argument == "PICTURE" ? home.Path() + "/blue.bmp" : argument);
+    }
+    ChildProcess saver(Saver(), arguments, home.Environment());
+    const auto count = [&](const std::function<bool(unsigned long)>& wanted) {
+        return CountPixels(host.Id(), wanted);
+    };
+    EXPECT_TRUE(WaitFor([&] { return row.shows(count); }, 15s)) << saver.StandardError();
+    EXPECT_TRUE(saver.Running());
+}
+
+bool Has(const PixelCount& count, unsigned long pixel) {
+    return count([pixel](unsigned long p) { return p == pixel; }) > 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SaverShowOptions,
+    testing::Values(ShowOptionRow{"ColourByName",
+                                  {"--colour", "red"},
+                                  [](const PixelCount& count) {
+                                      return Has(count, RedPixel) && !Has(count, MessagePixel);
+                                  }},
+                    ShowOptionRow{"ColourByHex",
+                                  {"-color=#0000ff"},
+                                  [](const PixelCount& count) {
+                                      return Has(count, 0x0000FF) && !Has(count, MessagePixel);
+                                  }},
+                    // The file asks for 200 stars: a frame with the message and without
+                    // a single star shows the field is off.
+                    ShowOptionRow{"NoStars",
+                                  {"--no-stars"},
+                                  [](const PixelCount& count) {
+                                      return Has(count, MessagePixel) && !Has(count, StarPixel);
+                                  }},
+                    ShowOptionRow{"PictureInsteadOfTheMessage",
+                                  {"--picture", "PICTURE"},
+                                  [](const PixelCount& count) {
+                                      return Has(count, 0x0000FF) && !Has(count, MessagePixel);
+                                  }}),
+    [](const testing::TestParamInfo<ShowOptionRow>& row) { return std::string(row.param.name); });
 
 TEST_F(SaverHost, EndsWhenItsWindowIsDestroyed) {
     HostWindow host;
@@ -365,6 +467,32 @@ TEST_F(SaverHost, RunsWithoutHomeOrXdgVariablesAsSomeHostsStartIt) {
     EXPECT_TRUE(saver.Running());
 }
 
+TEST_F(SaverHost, NoModeOfEitherProgramWarnsAboutAMissingRuntimeFolder) {
+    // Hosts and sudo start programs without XDG_RUNTIME_DIR.
+    const std::string nimbolo = std::getenv("NIMBOLO_BINARY");
+    HostWindow host;
+    struct Mode {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    for (const Mode& mode :
+         {Mode{nimbolo, {"/S"}}, Mode{nimbolo, {}}, Mode{Saver(), {"--window-id", host.Hex()}}}) {
+        SettingsHome home(ShowSettings);
+        const std::set<Window> before = TopLevelWindows();
+        std::vector<std::string> arguments{"-u", "XDG_RUNTIME_DIR", mode.program};
+        arguments.insert(arguments.end(), mode.arguments.begin(), mode.arguments.end());
+        ChildProcess process("/usr/bin/env", arguments, home.Environment());
+        // Qt has started once the program's window is there, or its show.
+        const bool started = mode.program == Saver()
+                                 ? Shows(host.Id(), MessagePixel)
+                                 : WaitFor([&] { return TopLevelWindows() != before; }, 15s);
+        EXPECT_TRUE(started) << mode.program << " " << mode.arguments.size();
+        const std::string errors = process.StandardError();
+        EXPECT_EQ(errors.find("XDG_RUNTIME_DIR"), std::string::npos) << errors;
+        process.Terminate();
+    }
+}
+
 struct ProgramRow {
     const char* name;
     std::vector<std::string> arguments;
@@ -394,10 +522,15 @@ TEST_P(SaverProgramAnswers, PrintsAndEndsAsHostsExpect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SaverProgramAnswers,
-    testing::Values(ProgramRow{"Help", {"--help"}, 0, "--window-id", ""},
-                    ProgramRow{"Version", {"--version"}, 0, "nimbolo-saver 2.", ""},
-                    ProgramRow{"UnknownOption", {"--bogus"}, 1, "", "Usage:"},
-                    ProgramRow{"BadWindowId", {"--window-id", "zz"}, 1, "", "'zz' is not a window id"}),
+    testing::Values(
+        ProgramRow{"Help", {"--help"}, 0, "--window-id", ""},
+        ProgramRow{"Version", {"--version"}, 0, "nimbolo-saver 2.", ""},
+        ProgramRow{"UnknownOption", {"--bogus"}, 1, "", "Usage:"},
+        ProgramRow{"BadWindowId", {"--window-id", "zz"}, 1, "", "'zz' is not a window id"},
+        ProgramRow{"HelpChecksShowOptions", {"--speed", "100", "--stars=200", "--help"}, 0, "--speed", ""},
+        ProgramRow{"HelpRefusesABadValue", {"--help", "--copies", "76"}, 1, "", "Usage:"},
+        ProgramRow{"SpeedOutOfRange", {"--root", "--speed", "0"}, 1, "", "--speed takes a whole number"},
+        ProgramRow{"UnknownColour", {"--root", "--colour", "plaid"}, 1, "", "'plaid'"}),
     [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
 
 TEST(SaverWithoutDisplay, SaysSoOnOneLineAndEndsWithStatusOne) {

@@ -51,6 +51,9 @@ struct X11FrameOutput::Format {
     bool shared = false;
     bool trueColour = false;
     Channel red, green, blue;
+    // The bits of a pixel that no colour channel uses (the alpha channel of a
+    // 32-bit window): set in every pixel, so that the show is opaque.
+    unsigned long alpha = 0;
     GC gc = nullptr;
 };
 
@@ -112,8 +115,10 @@ X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned lon
         }
         XFree(formats);
     }
+    const unsigned long depthBits = format.depth >= 32 ? 0xFFFFFFFFul : ((1ul << format.depth) - 1);
+    format.alpha = depthBits & ~(format.red.mask | format.green.mask | format.blue.mask);
     format.direct = format.trueColour && bitsPerPixel == 32 && format.red.mask == 0xFF0000 &&
-                    format.green.mask == 0xFF00 && format.blue.mask == 0xFF;
+                    format.green.mask == 0xFF00 && format.blue.mask == 0xFF && format.alpha == 0;
     format.shared = useSharedMemory && format.direct && ImageByteOrder(x) == NativeByteOrder &&
                     XShmQueryExtension(x) == True;
     display_->Trapped([&] { format.gc = XCreateGC(x, window_, 0, nullptr); });
@@ -304,8 +309,8 @@ bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
             for (int column = 0; column < part.width; ++column) {
                 const Xrgb pixel = row[column];
                 XPutPixel(image, column, y,
-                          format.red.From8((pixel >> 16) & 0xFFu) | format.green.From8((pixel >> 8) & 0xFFu) |
-                              format.blue.From8(pixel & 0xFFu));
+                          format.alpha | format.red.From8((pixel >> 16) & 0xFFu) |
+                              format.green.From8((pixel >> 8) & 0xFFu) | format.blue.From8(pixel & 0xFFu));
             }
         }
         XPutImage(x, window_, format.gc, image, 0, 0, part.x, part.y, pw, ph);
