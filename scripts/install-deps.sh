@@ -14,6 +14,8 @@ build_packages=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
     libx11-dev libxext-dev libxdamage-dev libxtst-dev
+    # monitors (RandR, Xinerama)
+    libxrandr-dev libxinerama-dev
     # the icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies
     librsvg2-bin dpkg-dev file
 )
@@ -31,10 +33,10 @@ test_packages=(
     xscreensaver xsecurelock libxtst-dev libxres-dev
     # bench/saver-cpu.sh finds the X server's process by its socket (ss)
     iproute2
-    # Monitors (RandR, Xinerama) and the nested two-monitor X server the
-    # monitor tests run on (scripts/with-two-monitors.sh); xrandr and xrdb
-    # (x11-xserver-utils) change monitors and X resources in the tests.
-    libxrandr-dev libxinerama-dev xserver-xephyr x11-xserver-utils
+    # The nested two-monitor X server the monitor tests run on
+    # (scripts/with-two-monitors.sh); xrandr and xrdb (x11-xserver-utils)
+    # change monitors and X resources in the tests.
+    xserver-xephyr x11-xserver-utils
 )
 
 case "$set_name" in
