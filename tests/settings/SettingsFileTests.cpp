@@ -39,31 +39,6 @@ template <typename Case> std::string CaseName(const testing::TestParamInfo<Case>
     return row.param.name;
 }
 
-// What a first start without a settings file runs with.
-Settings DefaultSettings(const std::string& appPath) {
-    Settings s;
-    s.Playspeed = 70;
-    s.NumPics = 15;
-    s.UserText = "ZEB";
-    s.UserColor = "16711680";
-    s.UserFntNm = "Arial";
-    s.UserFntBd = "-1";
-    s.UserFntIt = "-1";
-    s.UserFntSz = 24;
-    s.UserFntSt = 0;
-    s.UserFntUl = 0;
-    s.ShadEnabl = 0;
-    s.StarEnabl = -1;
-    s.StockField = 0;
-    s.RandColor = 0;
-    s.NumStars = 5;
-    s.IsImage = 0;
-    s.ImageName = "";
-    s.ImagePath = appPath;
-    s.TransPrnt = 0;
-    return s;
-}
-
 // Every field set away from its default and from every other field.
 Settings UnusualSettings() {
     Settings s;

@@ -2,6 +2,7 @@
 // shared-memory and ordinary bitmaps arrive pixel for pixel, a window's
 // compatible bitmaps live in shared memory, and the event pump hands events to
 // their window's handler only while pending events are processed.
+#include "support/PrintRow.h"
 #include "common/RowName.h"
 #include "platform/raster/Gdi.h"
 #include "platform/x11/X11Display.h"
@@ -224,9 +225,7 @@ struct FrameWindowCase {
     FrameWindow kind;
 };
 
-void PrintTo(const FrameWindowCase& row, std::ostream* out) {
-    *out << row.name;
-}
+using test::PrintTo;
 
 class X11FrameWindows : public X11Platform, public testing::WithParamInterface<FrameWindowCase> {
 protected:
