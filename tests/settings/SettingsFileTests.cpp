@@ -76,19 +76,32 @@ class SettingsFileTest : public testing::Test {
     std::string file = folder.File("nimbolo.ini");
 };
 
-TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {
+struct DefaultsCase {
+    const char* name;
+    void (*prepare)(const std::string& file);
+};
+
+void PrintTo(const DefaultsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsDefaults : public SettingsFileTest, public testing::WithParamInterface<DefaultsCase> {};
+
+TEST_P(SettingsDefaults, GivesEveryDefault) {
+    GetParam().prepare(file);
     EXPECT_EQ(Load(), DefaultSettings(folder.Path()));
 }
 
-TEST_F(SettingsFileTest, UnreadableFileGivesEveryDefault) {
-    std::filesystem::create_directory(file);
-    EXPECT_EQ(Load(), DefaultSettings(folder.Path()));
-}
-
-TEST_F(SettingsFileTest, FileWithoutTheSectionGivesEveryDefault) {
-    WriteFile(file, "[other]\r\nPlayspeed=5\r\nUserText=x\r\n");
-    EXPECT_EQ(Load(), DefaultSettings(folder.Path()));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsDefaults,
+    testing::Values(DefaultsCase{"MissingFile", [](const std::string&) {}},
+                    DefaultsCase{"UnreadableFile",
+                                 [](const std::string& file) { std::filesystem::create_directory(file); }},
+                    DefaultsCase{"FileWithoutTheSection",
+                                 [](const std::string& file) {
+                                     WriteFile(file, "[other]\r\nPlayspeed=5\r\nUserText=x\r\n");
+                                 }}),
+    CaseName<DefaultsCase>);
 
 TEST_F(SettingsFileTest, ReadsAFileAsWindowsWritesIt) {
     WriteFile(file, "[Desktop]\r\nWallpaper=x\r\n\r\n[Nimbolo]\r\nPlayspeed=55\r\nNUMPICS=30\r\n"
