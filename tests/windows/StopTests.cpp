@@ -2,8 +2,9 @@
 // window or its display goes: SIGTERM, SIGINT and SIGHUP end the show, the
 // preview and the setup dialog (also while the show still prepares a big
 // picture, and the dialog with its preview show running or a message box up)
-// with one signal and nothing written; another client destroying or unmapping the show's
-// window ends the show; a display that dies ends the show and the preview.
+// with one signal and nothing written; another client destroying or unmapping
+// the show's window ends the show; a display that dies ends the show and the
+// preview.
 #include "windows/SaverProcessFixture.h"
 
 #include <csignal>
