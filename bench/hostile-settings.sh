@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Runs the real program (`nimbolo /S`) on a private 1920x1080 Xvfb once per
+# Runs the real program (`nimbolo /S`) on a private 1920x1080 Xvfb for each
 # hostile settings file and reports, for each, the time from the start to the
-# first frame (the first moment the screen shows a non-black pixel) and the
-# peak resident memory (VmHWM) up to then, against the goal: the first frame
-# within 2 s, under 300 MB. Default settings run first as the baseline.
+# first frame and the peak resident memory (VmHWM) just after it, against the
+# goal: the first frame within 2 s, under 300 MB. Default settings run first
+# as the baseline. The first frame is the first change of the screen, seen
+# through XDamage by bench/first-frame-probe.c, that leaves a non-black pixel.
+# Every case runs HOSTILE_RUNS times (3), the rounds HOSTILE_PAUSE seconds
+# (60) apart; a case meets the goal only when every run meets it.
 # Usage: bench/hostile-settings.sh [path to nimbolo] [case name...]
 # Env: HOSTILE_TIMEOUT (seconds to wait for a first frame, default 30),
-#      HOSTILE_GOAL_MS (2000), HOSTILE_GOAL_MB (300).
+#      HOSTILE_GOAL_MS (2000), HOSTILE_GOAL_MB (300), HOSTILE_RUNS (3),
+#      HOSTILE_PAUSE (60).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +20,8 @@ program=$(realpath "$program")
 timeout_s=${HOSTILE_TIMEOUT:-30}
 goal_ms=${HOSTILE_GOAL_MS:-2000}
 goal_mb=${HOSTILE_GOAL_MB:-300}
+runs=${HOSTILE_RUNS:-3}
+pause=${HOSTILE_PAUSE:-60}
 
 if [ ! -x "$program" ]; then
     echo "No program at $program; build it first (make build)." >&2
@@ -45,16 +51,11 @@ if [ -z "${display_number:-}" ]; then
 fi
 export DISPLAY=":$display_number"
 
-# True when the root window shows any non-black pixel.
-screen_drawn() {
-    xwd -root -silent 2>/dev/null | python3 -c '
-import struct, sys
-data = sys.stdin.buffer.read()
-if len(data) < 100:
-    sys.exit(1)
-header, ncolors = struct.unpack(">I", data[0:4])[0], struct.unpack(">I", data[76:80])[0]
-sys.exit(0 if data[header + 12 * ncolors:].lstrip(b"\0") else 1)'
-}
+probe="$work/first-frame-probe"
+if ! cc -O2 -o "$probe" "$here/first-frame-probe.c" -lX11 -lXdamage; then
+    echo "Could not build the first-frame probe (needs cc and the X11 and XDamage headers)." >&2
+    exit 2
+fi
 
 # The settings file of each case, [nimbolo] section only; "|" separates lines.
 declare -A cases
@@ -86,59 +87,63 @@ write_settings() {
 }
 
 [ $# -gt 0 ] && order=("$@")
-failures=0
-baseline_ms=
-printf '%-24s %12s %8s %10s  %s\n' case first_frame_ms x_base peak_mb verdict
-for name in "${order[@]}"; do
-    config="$work/$name"
+
+# One start of the program with the case's settings; prints "first_frame_ms
+# peak_mb stopped".
+run_case() {
+    local name=$1 config="$work/$1" pid elapsed_ms peak_kb stopped
     write_settings "$config/nimbolo/nimbolo.ini" "${cases[$name]}"
-    start=$(date +%s%N)
-    XDG_CONFIG_HOME="$config" "$program" /S >"$work/$name.log" 2>&1 &
-    pid=$!
-    elapsed_ms=-1
-    peak_kb=0
-    while kill -0 "$pid" 2>/dev/null; do
-        hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null)
-        [ -n "$hwm" ] && peak_kb=$hwm
-        if screen_drawn; then
-            elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-            hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null)
-            [ -n "$hwm" ] && peak_kb=$hwm
-            break
-        fi
-        if [ $((($(date +%s%N) - start) / 1000000000)) -ge "$timeout_s" ]; then
-            break
-        fi
-        sleep 0.05
-    done
+    read -r pid elapsed_ms < <(XDG_CONFIG_HOME="$config" "$probe" "$timeout_s" "$program" /S 2>>"$work/$name.log")
+    peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null)
     # SIGTERM first, as a screen-saver host stops its saver; SIGKILL after 2 s.
     kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    stopped="ended on SIGTERM"
-    if kill -0 "$pid" 2>/dev/null; then
+    for _ in $(seq 20); do [ -d "/proc/$pid" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null || break; sleep 0.1; done
+    stopped=SIGTERM
+    if [ -d "/proc/$pid" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; then
         kill -KILL "$pid" 2>/dev/null
-        stopped="needed SIGKILL"
+        stopped=SIGKILL
     fi
-    wait "$pid" 2>/dev/null
-    peak_mb=$((peak_kb / 1024))
-    if [ "$elapsed_ms" -lt 0 ]; then
-        verdict="FAIL: no frame within ${timeout_s} s"
-    elif [ "$elapsed_ms" -gt "$goal_ms" ] || [ "$peak_mb" -ge "$goal_mb" ]; then
-        verdict="FAIL"
-    else
-        verdict="ok"
-    fi
-    [ "$verdict" = ok ] || failures=$((failures + 1))
-    # The default settings' time in the same run: on a loaded machine the
-    # ratio says more than the absolute time.
-    [ "$name" = defaults ] && [ "$elapsed_ms" -gt 0 ] && baseline_ms=$elapsed_ms
-    ratio=-
-    if [ -n "$baseline_ms" ] && [ "$elapsed_ms" -gt 0 ]; then
-        ratio=$(awk -v a="$elapsed_ms" -v b="$baseline_ms" 'BEGIN { printf "%.2f", a / b }')
-    fi
-    printf '%-24s %12s %8s %10s  %s (%s)\n' "$name" "$elapsed_ms" "$ratio" "$peak_mb" "$verdict" "$stopped"
-    # Let the screen go black again before the next case.
-    for _ in $(seq 50); do screen_drawn || break; sleep 0.1; done
+    # The probe's child: reaped when the probe ended; wait for it to go.
+    for _ in $(seq 50); do [ -d "/proc/$pid" ] || break; sleep 0.1; done
+    echo "$elapsed_ms $(( ${peak_kb:-0} / 1024 )) $stopped"
+}
+
+declare -A times memory stops
+for round in $(seq 1 "$runs"); do
+    [ "$round" -gt 1 ] && sleep "$pause"
+    for name in "${order[@]}"; do
+        read -r ms mb how < <(run_case "$name")
+        times[$name]="${times[$name]:-} $ms"
+        memory[$name]="${memory[$name]:-} $mb"
+        stops[$name]="${stops[$name]:-} $how"
+    done
 done
-echo "goal: first frame within $goal_ms ms and under $goal_mb MB; $failures case(s) missed it"
+
+failures=0
+printf '%-24s %-26s %-18s %-14s %s\n' case "first frame ms (per run)" "vs defaults" "peak MB" verdict
+for name in "${order[@]}"; do
+    read -r -a ms <<<"${times[$name]}"
+    read -r -a mb <<<"${memory[$name]}"
+    read -r -a base <<<"${times[defaults]:-}"
+    verdict=met
+    ratios=""
+    for i in "${!ms[@]}"; do
+        if [ "${ms[$i]}" -lt 0 ]; then
+            verdict="FAIL: no frame within ${timeout_s} s"
+        elif [ "${ms[$i]}" -gt "$goal_ms" ] || [ "${mb[$i]}" -ge "$goal_mb" ]; then
+            [ "$verdict" = met ] && verdict="NOT met"
+        fi
+        # The default settings' time in the same round: on a loaded machine
+        # the ratio says more than the absolute time.
+        if [ -n "${base[$i]:-}" ] && [ "${base[$i]}" -gt 0 ] && [ "${ms[$i]}" -gt 0 ]; then
+            ratios+="$(awk -v a="${ms[$i]}" -v b="${base[$i]}" 'BEGIN { printf "%.2f", a / b }') "
+        fi
+    done
+    [ "${#ms[@]}" -lt 3 ] && verdict="no verdict, fewer than three runs"
+    [ "$verdict" = met ] || failures=$((failures + 1))
+    range=$(printf '%s\n' "${ms[@]}" | sort -n | sed -n '1p;$p' | paste -sd' ' | awk '{ printf "%s..%s", $1, $2 }')
+    printf '%-24s %-26s %-18s %-14s %s (stopped by%s)\n' "$name" "${ms[*]} ($range)" "${ratios:--}" "${mb[*]}" \
+        "$verdict" "${stops[$name]}"
+done
+echo "goal: first frame within $goal_ms ms and under $goal_mb MB in every one of $runs runs; $failures case(s) missed it"
 [ "$failures" -eq 0 ]

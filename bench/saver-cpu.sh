@@ -8,14 +8,22 @@
 # runs beside the saver as the baseline, and the goal counts as met only when
 # the saver stays within it while the baseline got at least 20 %.
 #
-#   bench/saver-cpu.sh [build folder] [seconds]     (defaults: build, 20)
+# The CPU times are the scheduler's own count of run time
+# (/proc/<pid>/task/*/schedstat, summed over the threads): the tick-sampled
+# times of /proc/<pid>/stat miss or overcount the short bursts a paced process
+# runs in.
 #
-# Goal: the saver's CPU time at most 5 % of the wall time.
+#   bench/saver-cpu.sh [build folder] [seconds] [runs] [pause]
+#                                   (defaults: build, 20, 3 runs, 60 s apart)
+#
+# Goal: the saver's CPU time at most 5 % of the wall time in every run.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-20}"
+runs="${3:-3}"
+pause="${4:-60}"
 saver="$build/nimbolo-saver"
 host_tool="$build/tests/nimbolo_window_host"
 for program in "$saver" "$host_tool"; do
@@ -27,17 +35,12 @@ done
 
 if [ -z "${NIMBOLO_SAVER_CPU_INSIDE:-}" ]; then
     export NIMBOLO_SAVER_CPU_INSIDE=1 NIMBOLO_FORCE_XVFB=1 NIMBOLO_XVFB_SCREEN=1920x1080x24
-    exec "$root/scripts/with-display.sh" "$0" "$build" "$seconds"
+    exec "$root/scripts/with-display.sh" "$0" "$build" "$seconds" "$runs" "$pause"
 fi
 
-ticks_per_second="$(getconf CLK_TCK)"
-# utime + stime of a process, in clock ticks (fields 14 and 15 of its stat,
-# counted after the command name, which may hold blanks).
-cpu_ticks() {
-    local stat
-    stat="$(cat "/proc/$1/stat")"
-    stat="${stat##*) }"
-    awk '{ print $12 + $13 }' <<<"$stat"
+# The run time of a process so far, in microseconds: the sum over its threads.
+cpu_us() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum / 1000 }'
 }
 
 settings="$(mktemp -d /tmp/nimbolo-saver-cpu-XXXXXX)"
@@ -61,38 +64,66 @@ read -r window <&4
 display_number="${DISPLAY#*:}"
 display_number="${display_number%%.*}"
 xvfb_pid="$(ss -xlpH 2>/dev/null | grep -m1 "/tmp/.X11-unix/X$display_number " | sed -n 's/.*pid=\([0-9]*\).*/\1/p' || true)"
-xvfb_start=0
-[ -n "$xvfb_pid" ] && xvfb_start="$(cpu_ticks "$xvfb_pid")"
 
-# No settings file: the defaults, as after installation.
-XDG_CONFIG_HOME="$settings" nice -n 10 "$saver" --window-id "$window" &
-saver_pid=$!
-nice -n 10 bash -c 'while :; do :; done' &
-busy_pid=$!
-start_ns="$(date +%s%N)"
-sleep "$seconds"
-saver_ticks="$(cpu_ticks "$saver_pid")"
-busy_ticks="$(cpu_ticks "$busy_pid")"
-end_ns="$(date +%s%N)"
-kill "$busy_pid"
-wait "$busy_pid" 2>/dev/null || true
-busy_pid=""
-xvfb_ticks=0
-[ -n "$xvfb_pid" ] && xvfb_ticks=$(( $(cpu_ticks "$xvfb_pid") - xvfb_start ))
-kill "$saver_pid"
-wait "$saver_pid" 2>/dev/null || true
-saver_pid=""
+# One run: the saver from its start for SECONDS beside the busy loop. Prints
+# one line and appends "saver% busy%" to $settings/results.
+one_run() {
+    local xvfb_start=0 xvfb_us=0 saver_us busy_us start_ns end_ns
+    [ -n "$xvfb_pid" ] && xvfb_start="$(cpu_us "$xvfb_pid")"
+    # No settings file: the defaults, as after installation.
+    XDG_CONFIG_HOME="$settings" nice -n 10 "$saver" --window-id "$window" &
+    saver_pid=$!
+    nice -n 10 bash -c 'while :; do :; done' &
+    busy_pid=$!
+    start_ns="$(date +%s%N)"
+    sleep "$seconds"
+    saver_us="$(cpu_us "$saver_pid")"
+    busy_us="$(cpu_us "$busy_pid")"
+    end_ns="$(date +%s%N)"
+    kill "$busy_pid"
+    wait "$busy_pid" 2>/dev/null || true
+    busy_pid=""
+    [ -n "$xvfb_pid" ] && xvfb_us=$(( $(cpu_us "$xvfb_pid") - xvfb_start ))
+    kill "$saver_pid"
+    wait "$saver_pid" 2>/dev/null || true
+    saver_pid=""
 
-# A busy saver gets less than a whole core on a loaded machine: the load
-# average goes with the figures.
-load="$(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v load="$load" -v b="$busy_ticks" -v s="$saver_ticks" -v x="$xvfb_ticks" -v hz="$ticks_per_second" -v ns=$(( end_ns - start_ns )) 'BEGIN {
-    wall = ns / 1e9
-    saver = 100 * s / hz / wall
-    server = 100 * x / hz / wall
-    busy = 100 * b / hz / wall
-    ratio = busy > 0 ? saver / busy : 0
-    verdict = busy < 20 ? "no verdict, the machine is too loaded" : (saver <= 5 ? "met" : "NOT met")
-    printf "wall %.1f s  nimbolo-saver CPU %.2f s = %.1f %% of wall (goal <= 5 %%: %s)  busy-loop baseline %.1f %% (saver/baseline %.2f)  Xvfb %.1f %%  load %s\n",
-           wall, s / hz, saver, verdict, busy, ratio, server, load
-}'
+    # A busy saver gets less than a whole core on a loaded machine: the load
+    # average goes with the figures.
+    local load
+    load="$(cut -d' ' -f1-3 /proc/loadavg)"
+    awk -v run="$1" -v load="$load" -v b="$busy_us" -v s="$saver_us" -v x="$xvfb_us" -v ns=$(( end_ns - start_ns )) \
+        -v results="$settings/results" 'BEGIN {
+        wall = ns / 1e9
+        saver = 100 * s / 1e6 / wall
+        server = 100 * x / 1e6 / wall
+        busy = 100 * b / 1e6 / wall
+        ratio = busy > 0 ? saver / busy : 0
+        printf "run %d: wall %.1f s  nimbolo-saver CPU %.3f s = %.2f %% of wall  busy-loop baseline %.1f %% (saver/baseline %.3f)  Xvfb %.1f %%  load %s\n",
+               run, wall, s / 1e6, saver, busy, ratio, server, load
+        printf "%f %f\n", saver, busy >> results
+    }'
+}
+
+for run in $(seq 1 "$runs"); do
+    if [ "$run" -gt 1 ]; then
+        sleep "$pause"
+    fi
+    one_run "$run"
+done
+
+# The goal is met only when every run meets it; a run whose baseline got less
+# than 20 % of a core says nothing.
+awk -v runs="$runs" '
+    { saver[NR] = $1; busy[NR] = $2 }
+    END {
+        low = 1e9; high = 0; verdict = "met"
+        for (i = 1; i <= NR; ++i) {
+            low = saver[i] < low ? saver[i] : low
+            high = saver[i] > high ? saver[i] : high
+            if (busy[i] < 20) verdict = "no verdict, the machine was too loaded in run " i
+        }
+        if (NR < 3) verdict = "no verdict, fewer than three runs"
+        else if (verdict == "met" && high > 5) verdict = "NOT met"
+        printf "nimbolo-saver CPU over %d runs: %.2f .. %.2f %% of wall (goal <= 5 %% in every run: %s)\n", NR, low, high, verdict
+    }' "$settings/results"

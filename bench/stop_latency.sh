@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # How long the program takes to end after a stop signal, in each situation a
-# host can catch it in: a running show, a show still preparing (a text of a
-# megabyte), a running preview, the setup dialog with its preview show. Each
+# host can catch it in: a running show, a show still preparing (a picture of
+# 4096 x 4096 pixels, which takes seconds to prepare; the signal goes as soon
+# as the show's window exists, before any frame), a running preview, the
+# setup dialog with its preview show. Each
 # is measured RUNS times from the signal to the process's end; the goal is
 # 500 ms in every run. The same process ended by SIGKILL is measured beside it
 # as the floor the system itself takes.
@@ -20,6 +22,19 @@ mkdir -p "$home/nimbolo"
 settings="$home/nimbolo/nimbolo.ini"
 normal=$'[nimbolo]\nNumPics=15\nUserText=ZEB\nUserColor=65280\nUserFntSz=48\nStarEnabl=-1\nNumStars=200\nIsImage=0\n'
 
+# A black 4096 x 4096 picture of 24 bits (BMP, bottom-up rows).
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+big_picture() {
+    local side=4096 bytes=$((4096 * 4096 * 3))
+    {
+        printf "BM$(le32 $((54 + bytes)))$(le32 0)$(le32 54)$(le32 40)$(le32 $side)$(le32 $side)"
+        printf '\x01\x00\x18\x00'
+        printf "$(le32 0)$(le32 $bytes)$(le32 2835)$(le32 2835)$(le32 0)$(le32 0)"
+        head -c "$bytes" /dev/zero
+    } >"$1"
+}
+big_picture "$home/big.bmp"
+preparing=$'[nimbolo]\nNumPics=15\nIsImage=1\nImageName=big.bmp\nImagePath='"$home"$'/\nStarEnabl=-1\nNumStars=200\n'
 
 # Waits (up to 30 s) until the command succeeds.
 wait_until() {
@@ -46,11 +61,10 @@ start() {
         wait_until show_visible
         ;;
     preparing)
-        { printf '[nimbolo]\nUserText='; head -c 1000000 /dev/zero | tr '\0' 'W'; printf '\nNumStars=200\n'; } >"$settings"
+        printf '%s' "$preparing" >"$settings"
         XDG_CONFIG_HOME="$home" "$binary" /S >/dev/null 2>&1 &
         pid=$!
         wait_until show_exists
-        sleep 0.3
         ;;
     preview)
         printf '%s' "$normal" >"$settings"
@@ -78,7 +92,8 @@ start() {
 measure() {
     local situation="$1" signal="$2" start_ms
     start "$situation"
-    sleep 0.2
+    # A show still preparing is signalled at once; the others have settled.
+    [ "$situation" = preparing ] || sleep 0.2
     start_ms=$((${EPOCHREALTIME/./} / 1000))
     kill "-$signal" "$pid"
     # A program that does not end is killed after 10 s (and shows as such).

@@ -1,8 +1,9 @@
 // The settings file: any file loads without failing and saves; a second save
-// of what was loaded adds no line (no second set of keys), and the numbers
-// read back as saved. (Text values may still change: a quoted value with
-// blanks around it is written without its quotes, as the profile functions
-// do, and loses the blanks when read again.)
+// of what was loaded adds no line (no second set of keys), the numbers read
+// back as saved, and so does every text value without blanks or quotes at its
+// ends. (Such a value may change: a quoted value with blanks around it is
+// written without its quotes, as the profile functions do, and loses the
+// blanks when read again.)
 #include "FuzzScratch.h"
 
 #include "settings/Settings.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -22,6 +24,25 @@ bool SameNumbers(const Settings& a, const Settings& b) {
            a.UserFntSt == b.UserFntSt && a.UserFntUl == b.UserFntUl && a.ShadEnabl == b.ShadEnabl &&
            a.StarEnabl == b.StarEnabl && a.StockField == b.StockField && a.RandColor == b.RandColor &&
            a.NumStars == b.NumStars && a.IsImage == b.IsImage && a.TransPrnt == b.TransPrnt;
+}
+
+// A text the reader gives back as written: no blank or quote at either end.
+bool Plain(const std::string& text) {
+    const auto edge = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '"' || c == '\'';
+    };
+    return text.empty() || (!edge(text.front()) && !edge(text.back()));
+}
+
+bool SamePlainTexts(const Settings& a, const Settings& b) {
+    for (std::string Settings::*field :
+         {&Settings::UserText, &Settings::UserColor, &Settings::UserFntNm, &Settings::UserFntBd,
+          &Settings::UserFntIt, &Settings::ImageName, &Settings::ImagePath}) {
+        if (Plain(a.*field) && a.*field != b.*field) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -40,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileReadResult first = ReadTextFile(path);
     Settings reloaded;
     LoadSettings(reloaded, path, "/app/");
-    if (!SameNumbers(loaded, reloaded) || !SaveSettings(reloaded, path)) {
+    if (!SameNumbers(loaded, reloaded) || !SamePlainTexts(loaded, reloaded) ||
+        !SaveSettings(reloaded, path)) {
         std::abort();
     }
     const FileReadResult second = ReadTextFile(path);

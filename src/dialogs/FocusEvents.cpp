@@ -48,12 +48,13 @@ bool FocusEvents::Deliver() {
         Run(previous, false);
     }
     QWidget* settled = window_->focusWidget();
+    // A LostFocus handler that put the focus back withdraws the move: the
+    // control it was going to gets nothing, but the focus arrives again at the
+    // control that was left, which gets its GotFocus like any other arrival.
     const bool withdrawn = previous != nullptr && settled == previous;
-    if (!withdrawn) {
-        current_ = settled;
-        if (settled != nullptr) {
-            Run(settled, true);
-        }
+    current_ = settled;
+    if (settled != nullptr) {
+        Run(settled, true);
     }
     delivering_ = false;
     scheduled_ = false;

@@ -22,7 +22,8 @@ public:
 
     // Handlers for one control; either may be empty. A LostFocus handler may
     // put the focus back on its control (QWidget::setFocus): the move is then
-    // withdrawn, and the control the focus was going to gets no GotFocus.
+    // withdrawn, the control the focus was going to gets no GotFocus, and the
+    // control that took the focus back gets its GotFocus again.
     void Watch(QWidget* control, Handler gotFocus, Handler lostFocus);
 
     // The events run from the event loop just after the focus moved (a

@@ -38,6 +38,10 @@ struct Settings {
 inline constexpr std::string_view SettingsFileName = "nimbolo.ini";
 inline constexpr std::string_view SettingsSection = "nimbolo";
 
+// What a missing settings file gives: every key's default, with appPath as
+// ImagePath.
+Settings DefaultSettings(const std::string& appPath);
+
 // Fills every field from the file's section: a missing file, section or key
 // gives the key's default (ImagePath's default is appPath); a key present with
 // an empty value gives the empty text. 16-bit fields are read with

@@ -46,11 +46,34 @@ const std::array<SettingsKey, 19> SettingsKeys{{
 }};
 // clang-format on
 
+// The key's text converted into its field: 16-bit fields take
+// NearestInt16(LeadingNumber(text)), which throws for a number that does not
+// fit; texts are taken whole.
+void SetField(Settings& settings, const SettingsKey& key, std::string text) {
+    if (const auto* number = std::get_if<std::int16_t Settings::*>(&key.field)) {
+        settings.*(*number) = NearestInt16(LeadingNumber(text));
+    } else {
+        settings.*std::get<std::string Settings::*>(key.field) = std::move(text);
+    }
+}
+
+std::string DefaultText(const SettingsKey& key, const std::string& appPath) {
+    return key.defaultIsAppPath ? appPath : std::string(key.defaultText);
+}
+
 std::string SaveFailure(const std::string& filePath, const std::string& why) {
     return "The settings could not be saved to " + filePath + ". " + why;
 }
 
 } // namespace
+
+Settings DefaultSettings(const std::string& appPath) {
+    Settings settings;
+    for (const SettingsKey& key : SettingsKeys) {
+        SetField(settings, key, DefaultText(key, appPath));
+    }
+    return settings;
+}
 
 void LoadSettings(Settings& settings, const std::string& filePath, const std::string& appPath) {
     // A file that is missing or cannot be read gives every default.
@@ -64,17 +87,8 @@ void LoadSettings(Settings& settings, const std::string& filePath, const std::st
 
     for (const SettingsKey& key : SettingsKeys) {
         SkipOnFailure([&] {
-            std::string value;
-            if (auto stored = file.Value(SettingsSection, key.name)) {
-                value = std::move(*stored);
-            } else {
-                value = key.defaultIsAppPath ? appPath : std::string(key.defaultText);
-            }
-            if (const auto* number = std::get_if<std::int16_t Settings::*>(&key.field)) {
-                settings.*(*number) = NearestInt16(LeadingNumber(value));
-            } else {
-                settings.*std::get<std::string Settings::*>(key.field) = std::move(value);
-            }
+            auto stored = file.Value(SettingsSection, key.name);
+            SetField(settings, key, stored ? std::move(*stored) : DefaultText(key, appPath));
         });
     }
 }

@@ -81,7 +81,16 @@ TEST(RandomTest, TwoGeneratorsInOneProcessDoNotDisturbEachOther) {
     }
     second.Reseed(1);
     EXPECT_EQ(Sequence(first), expected);
-    EXPECT_EQ(&ProcessRandom(), &ProcessRandom());
+}
+
+TEST(RandomTest, TheProcessGeneratorIsOneSequenceForEveryCaller) {
+    Random copy = ProcessRandom();
+    Random other(copy);
+    other.Reseed(77); // another generator's reseed leaves it alone
+    for (int i = 0; i < 5; ++i) {
+        // Each call continues where the last one left off.
+        EXPECT_EQ(ProcessRandom().Next(), copy.Next()) << i;
+    }
 }
 
 } // namespace

@@ -8,26 +8,9 @@
 namespace nimbolo::test {
 
 Settings TypicalSettings(const std::string& imagePath) {
-    Settings s;
-    s.Playspeed = 70;
-    s.NumPics = 15;
-    s.UserText = "ZEB";
-    s.UserColor = "16711680";
-    s.UserFntNm = "Liberation Sans";
-    s.UserFntBd = "-1";
-    s.UserFntIt = "-1";
-    s.UserFntSz = 24;
-    s.UserFntSt = 0;
-    s.UserFntUl = 0;
-    s.ShadEnabl = 0;
-    s.StarEnabl = -1;
-    s.StockField = 0;
-    s.RandColor = 0;
-    s.NumStars = 50;
-    s.IsImage = 0;
-    s.ImageName = "";
-    s.ImagePath = imagePath;
-    s.TransPrnt = 0;
+    Settings s = DefaultSettings(imagePath);
+    s.UserFntNm = "Liberation Sans"; // installed where the tests run
+    s.NumStars = 50;                 // inside the scroll bar's range
     return s;
 }
 

@@ -396,6 +396,12 @@ TEST_P(NumberEntryTest, LeavingTheBoxChecksWhatWasTyped) {
         ASSERT_EQ(Messages(), std::vector<std::string>{row.message});
         EXPECT_EQ(services.MessagesShown().front().caption, std::string(ProgramTitle));
         EXPECT_EQ(QApplication::focusWidget(), box) << "the focus returns to the box";
+        // It arrives as any focus does: highlighted, its text selected, so
+        // that what is typed next replaces the restored value.
+        EXPECT_EQ(BoxColour(box), Highlight);
+        EXPECT_EQ(box->selectedText(), box->text());
+        QTest::keyClicks(box, "3");
+        EXPECT_EQ(box->text(), QStringLiteral("3"));
     } else {
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(QApplication::focusWidget(), Find<QCheckBox>("ChkStockF"));

@@ -4,6 +4,7 @@
 // the focus comes back to the box; "P&review" runs the show and returns to an
 // active dialog, and Escape ends the program without saving.
 #include "support/ChildProcess.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,7 +47,7 @@ std::string Tool(const std::string& name) {
 
 // Runs xdotool and returns what it printed.
 std::string Xdo(const std::vector<std::string>& arguments) {
-    const auto result = RunProgram(Tool("xdotool"), arguments, 15s);
+    const auto result = RunProgram(Tool("xdotool"), arguments, HangLimit);
     EXPECT_TRUE(result.ExitStatus.has_value()) << "xdotool did not end";
     return result.Output;
 }
@@ -91,22 +91,18 @@ public:
         return found.substr(0, found.find('\n'));
     }
 
+    // Input reaches the program in the order it is sent, so one step need
+    // not wait for the one before.
     // Clicks at a point of the dialog's inside, in pixels.
     void Click(const std::string& window, int x, int y) {
-        Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-        Xdo({"click", "1"});
-        std::this_thread::sleep_for(150ms);
+        Xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }
     void Keys(const std::vector<std::string>& keys) {
         std::vector<std::string> arguments{"key", "--delay", "60"};
         arguments.insert(arguments.end(), keys.begin(), keys.end());
         Xdo(arguments);
-        std::this_thread::sleep_for(150ms);
     }
-    void Type(const std::string& text) {
-        Xdo({"type", "--delay", "60", text});
-        std::this_thread::sleep_for(150ms);
-    }
+    void Type(const std::string& text) { Xdo({"type", "--delay", "60", text}); }
 
 private:
     fs::path home_;
@@ -137,6 +133,24 @@ constexpr int PicsX = 204 + 57 + 10, PicsY = 70 + 41 + 9;
 constexpr int ThumbX = 204 + 109 + 5, ThumbY = 8 + 25 + 11; // Playspeed 70
 constexpr int OkX = 300 + 27, OkY = 156 + 11;
 constexpr int PreviewX = 180 + 27, PreviewY = 156 + 11;
+
+// Another client can grab the keyboard: nobody holds it.
+bool KeyboardFree() {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) {
+        return false;
+    }
+    const Window root = DefaultRootWindow(display.get());
+    const bool free =
+        XGrabKeyboard(display.get(), root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(display.get(), CurrentTime);
+    XSync(display.get(), False);
+    return free;
+}
+
+bool Visible(const std::string& title) {
+    return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
+}
 
 bool AnotherSettingsFileWins() {
     return fs::exists(fs::path(Binary()).parent_path() / "nimbolo.ini");
@@ -181,7 +195,7 @@ TEST(SetupEndToEnd, OkSavesTheChangedControlsAndKeepsTheRestOfTheFile) {
     setup.Keys({"8"});
     setup.Click(window, OkX, OkY);
 
-    const auto status = setup.Process().WaitForExit(10s);
+    const auto status = setup.Process().WaitForExit(HangLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after OK";
     EXPECT_EQ(*status, 0) << setup.Process().StandardError();
 
@@ -208,16 +222,17 @@ TEST(SetupEndToEnd, ARefusedNumberShowsOneMessageAndTheFocusComesBack) {
     const std::string boxes = Xdo({"search", "--sync", "--onlyvisible", "--name", "^SCRNSAVE:Nimbolo$"});
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << "exactly one message box";
     setup.Keys({"Return"});
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Xdo({"search", "--onlyvisible", "--name", "^SCRNSAVE:Nimbolo$"}), "")
-        << "no second message box";
+    ASSERT_TRUE(WaitFor([&] {
+        return !Visible("SCRNSAVE:Nimbolo") && Xdo({"getwindowfocus"}) == window + "\n";
+    })) << "the message box did not go or the dialog did not get the focus back";
 
-    // The focus is back in the box: what is typed now lands there.
-    setup.Keys({"ctrl+a"});
+    // The focus is back in the box with its restored text selected: what is
+    // typed now replaces it. A second message box would take these keys and
+    // the click, and the program would not end with NumPics 20.
     setup.Type("20");
     setup.Keys({"Tab"});
     setup.Click(window, OkX, OkY);
-    const auto status = setup.Process().WaitForExit(10s);
+    const auto status = setup.Process().WaitForExit(HangLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after OK";
     EXPECT_EQ(*status, 0);
     const std::string saved = ReadFile(setup.SettingsFile());
@@ -234,22 +249,16 @@ TEST(SetupEndToEnd, PreviewRunsTheShowAndComesBackToTheDialogWhichEscapeEnds) {
     setup.Click(window, PreviewX, PreviewY);
     const std::string show = Xdo({"search", "--sync", "--onlyvisible", "--name", "^Nimbolo$"});
     ASSERT_FALSE(show.empty());
-    std::this_thread::sleep_for(1s);
+    // The show takes its input once it runs.
+    ASSERT_TRUE(WaitFor([] { return !KeyboardFree(); })) << "the show did not grab the keyboard";
     setup.Keys({"space"});
-    for (int i = 0; i < 50 && !Xdo({"search", "--onlyvisible", "--name", "^Nimbolo$"}).empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(Xdo({"search", "--onlyvisible", "--name", "^Nimbolo$"}), "") << "the show ended";
-    // The dialog takes the focus back once the show's window has gone; on a
-    // loaded machine that can take a moment.
-    for (int i = 0; i < 50 && Xdo({"getwindowfocus"}) != window + "\n"; ++i) {
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(Xdo({"getwindowfocus"}), window + "\n") << "the dialog is active again";
+    EXPECT_TRUE(WaitFor([] { return !Visible("Nimbolo"); })) << "the show did not end";
+    EXPECT_TRUE(WaitFor([&] { return Xdo({"getwindowfocus"}) == window + "\n"; }))
+        << "the dialog is not active again";
     EXPECT_TRUE(setup.Process().Running());
 
     setup.Keys({"Escape"});
-    const auto status = setup.Process().WaitForExit(10s);
+    const auto status = setup.Process().WaitForExit(HangLimit);
     ASSERT_TRUE(status.has_value()) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(ReadFile(setup.SettingsFile()), UserFile) << "nothing was saved";

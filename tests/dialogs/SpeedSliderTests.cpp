@@ -245,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedRow{"Empty", 70, "", 70, "70", true}),
     RowName{});
 
+TEST_F(SpeedSliderTest, AfterTheMessageTypingReplacesTheRestoredSpeed) {
+    Open();
+    TypeInto(SpeedBox(), "0");
+    MoveFocusTo(Find<QCheckBox>("ChkStockF"));
+    ASSERT_EQ(Messages(), std::vector<std::string>{SpeedMessage});
+    ASSERT_EQ(QApplication::focusWidget(), SpeedBox());
+    EXPECT_EQ(SpeedBox()->text(), QStringLiteral("70"));
+    EXPECT_EQ(SpeedBox()->selectedText(), QStringLiteral("70")) << "the box arrives with its text selected";
+    EXPECT_EQ(SpeedBox()->palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xFF));
+
+    // Typed straight into the box, without selecting anything first.
+    QTest::keyClicks(SpeedBox(), "6");
+    EXPECT_EQ(SpeedBox()->text(), QStringLiteral("6"));
+    MoveFocusTo(Find<QCheckBox>("ChkStockF"));
+    EXPECT_EQ(Messages().size(), 1U) << "no second message";
+    EXPECT_EQ(settings.Playspeed, 6);
+}
+
 TEST_F(SpeedSliderTest, ATypedSpeedPutsTheThumbWhereAPressWould) {
     Open();
     TypeInto(SpeedBox(), "55");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/RowName.h"
+#include "support/PrintRow.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
@@ -16,32 +17,12 @@
 
 namespace nimbolo::test {
 
-// The values a missing settings file gives, with a starfield of 10.
+// The values a missing settings file gives (no program folder), with a
+// starfield of 10.
 inline Settings DefaultSettings() {
-    Settings settings;
-    settings.Playspeed = 70;
-    settings.NumPics = 15;
-    settings.UserText = "ZEB";
-    settings.UserColor = "16711680";
-    settings.UserFntNm = "Arial";
-    settings.UserFntBd = "-1";
-    settings.UserFntIt = "-1";
-    settings.UserFntSz = 24;
-    settings.StarEnabl = -1;
+    Settings settings = nimbolo::DefaultSettings("");
     settings.NumStars = 10;
     return settings;
-}
-
-
-// Parameter rows print as their name rather than as raw bytes (which would
-// include their padding). Test files bring it into their own namespace with
-// `using test::PrintTo;` so that GoogleTest finds it.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
 }
 
 struct TestShow {

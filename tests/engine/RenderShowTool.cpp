@@ -4,11 +4,12 @@
 //   render_show [--settings FILE] [--set Key=Value]... [--size WxH]
 //               [--frames N] [--every K] [--seed S] [--preview] [--out DIR]
 //
-// Settings come from FILE (or the defaults), with --set overriding single
-// keys. The show runs N frames (default 60) at WIDTH x HEIGHT (default
-// 800x600); every K-th frame and the last one are written to DIR (default
-// the current folder) as frame-0001.png and so on.
+// Settings come from FILE's [nimbolo] section (or the defaults), with --set
+// overriding single keys. The show runs N frames (default 60) at WIDTH x
+// HEIGHT (default 800x600); every K-th frame and the last one are written to
+// DIR (default the current folder) as frame-0001.png and so on.
 #include "HeadlessShow.h"
+#include "RenderShowSettings.h"
 
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
@@ -95,20 +96,22 @@ Options Parse(int argc, char** argv) {
     return options;
 }
 
-// The overrides come first in the section, so they win over the file's keys.
+// The file as the program reads it, with the overrides written into its
+// [nimbolo] section.
 std::string SettingsText(const Options& options) {
-    std::string text = "[nimbolo]\n";
-    for (const std::string& line : options.overrides) {
-        text += line + "\n";
-    }
+    std::string fileText;
     if (!options.settingsFile.empty()) {
         QFile file(QString::fromStdString(options.settingsFile));
         if (!file.open(QIODevice::ReadOnly)) {
             Usage(("cannot read " + options.settingsFile).c_str());
         }
-        text += file.readAll().toStdString();
+        fileText = file.readAll().toStdString();
     }
-    return text;
+    const auto text = nimbolo::test::RenderShowSettingsText(fileText, options.overrides);
+    if (!text) {
+        Usage("--set takes Key=Value on one line");
+    }
+    return *text;
 }
 
 } // namespace

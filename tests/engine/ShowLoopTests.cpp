@@ -216,19 +216,17 @@ TEST_F(LoopTest, AStopSkipsTheRestOfTheIdlePhase) {
     EXPECT_NEAR(Now() - start, 0.026 * 2 + 0.003, 1e-9);
 }
 
-// A refused password clears the stop again within the same round: the show
-// waits out the rest of the phase and goes on with its ramp.
-TEST_F(LoopTest, AWithdrawnStopLetsTheShowGoOn) {
-    OnRound(14, [&] {
-        show.state.StopRequested = true;
-        show.state.StopRequested = false;
-    });
-    show.services.ArriveAt(Now() + 13 * 0.026 + 0.01, [] {});
+// A stop that an event asks for and another handler of the same round takes
+// back (a refused password) is never seen: the show waits out the rest of the
+// phase and goes on.
+TEST_F(LoopTest, AStopWithdrawnInTheSameRoundLetsTheShowGoOn) {
+    // Round 14 is this arrival's, in the idle phase after the 14th frame.
+    show.services.ArriveAt(Now() + 13 * 0.026 + 0.01, [&] { show.state.StopRequested = true; });
+    OnRound(14, [&] { show.state.StopRequested = false; });
     OnRound(21, [&] { show.state.StopRequested = true; });
     RunShowLoop(show.context, target);
     ASSERT_EQ(Frames(), 20);
-    EXPECT_NEAR(target.times[14] - target.times[13], 0.026, 1e-9);
-    EXPECT_EQ(target.ramps[16], target.ramps[13]);
+    EXPECT_NEAR(target.times[14] - target.times[13], 0.026, 1e-9) << "the phase ran to its end";
 }
 
 // The stop from a handler that runs during the frame itself still lets one

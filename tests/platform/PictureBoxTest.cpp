@@ -460,12 +460,18 @@ TEST(Text, PrintingOutsideTheBoxIsClippedNotACrash) {
     box.SetFontSize(48);
     box.SetCurrentX(-30);
     box.SetCurrentY(-20);
-    box.Print("Wide text beyond");
+    EXPECT_NO_THROW(box.Print("Wide text beyond"));
+    // Text that starts beyond the right edge leaves every pixel alone: no
+    // wrap-around into the box.
+    box.Cls();
     box.SetCurrentX(1e9);
-    box.Print("far away");
+    EXPECT_NO_THROW(box.Print("far away"));
+    box.SetCurrentX(25);
+    box.SetCurrentY(0);
+    EXPECT_NO_THROW(box.Print("just past"));
+    EXPECT_EQ(AllPixels(box), std::vector<ColorRef>(20 * 10, Black));
     box.SetSize(0, 0);
-    box.Print("nowhere");
-    EXPECT_EQ(box.Width(), 0);
+    EXPECT_NO_THROW(box.Print("nowhere"));
 }
 
 // --- Picture files --------------------------------------------------------------

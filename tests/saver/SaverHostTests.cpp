@@ -84,7 +84,7 @@ class HostWindow {
 public:
     explicit HostWindow(const std::string& size = "320x240")
         : process_(std::getenv("NIMBOLO_WINDOW_HOST"), {"--title", "Saver Host", "--size", size}) {
-        const auto line = process_.ReadLine(10s);
+        const auto line = process_.ReadLine(HangLimit);
         id_ = line ? std::stoul(*line) : 0;
     }
     Window Id() const { return id_; }
@@ -138,7 +138,7 @@ protected:
         return count;
     }
 
-    bool Shows(Window window, unsigned long pixel, std::chrono::milliseconds timeout = 15s) const {
+    bool Shows(Window window, unsigned long pixel, std::chrono::milliseconds timeout = HangLimit) const {
         return WaitFor(
             [&] { return CountPixels(window, [pixel](unsigned long p) { return p == pixel; }) > 0; },
             timeout);
@@ -155,7 +155,7 @@ protected:
                 const int white = CountPixels(window, [](unsigned long p) { return p == StarPixel; });
                 return white > 0 && white < area / 10;
             },
-            15s);
+            HangLimit);
     }
 
     std::set<Window> TopLevelWindows() const {
@@ -182,7 +182,7 @@ TEST_F(SaverHost, DrawsTheShowInsideTheHostsWindow) {
     EXPECT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
     // Frames cover the whole window: its white background is gone.
     const auto white = [](unsigned long p) { return p == 0xFFFFFF; };
-    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), white) < 320 * 240 / 10; }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), white) < 320 * 240 / 10; }, HangLimit));
     EXPECT_TRUE(saver.Running());
     EXPECT_EQ(saver.StandardError(), "");
 }
@@ -236,10 +236,10 @@ TEST_F(SaverHost, FollowsTheWindowWhenItGrows) {
     // The grown part was the host's white; the show's frames now cover it.
     const Region grown{200, 150, 640, 480};
     const auto white = [](unsigned long p) { return p == 0xFFFFFF; };
-    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), white, grown) < 440 * 330 / 10; }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), white, grown) < 440 * 330 / 10; }, HangLimit));
     // Stars and pictures fly there too: the scene is the new size.
     const auto lit = [](unsigned long p) { return p != 0 && p != 0xFFFFFF; };
-    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), lit, grown) > 0; }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), lit, grown) > 0; }, HangLimit));
     EXPECT_TRUE(saver.Running());
 }
 
@@ -276,7 +276,7 @@ TEST_F(SaverHost, AStopSignalEndsItByThatSignal) {
         ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
         kill(saver.Pid(), signal);
         // A generous bound, as a guard against a hang only.
-        ASSERT_TRUE(WaitFor([&] { return !saver.Running(); }, 10s)) << "signal " << signal;
+        ASSERT_TRUE(WaitFor([&] { return !saver.Running(); }, HangLimit)) << "signal " << signal;
         EXPECT_EQ(saver.Signal(), std::optional<int>(signal));
         EXPECT_EQ(saver.StandardError(), "");
     }
@@ -387,7 +387,7 @@ TEST_F(SaverHost, EndsWhenItsWindowIsDestroyed) {
     ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
     XDestroyWindow(X(), host.Id());
     XSync(X(), False);
-    EXPECT_EQ(saver.WaitForExit(10s), std::optional<int>(0));
+    EXPECT_EQ(saver.WaitForExit(HangLimit), std::optional<int>(0));
 }
 
 TEST_F(SaverHost, AMissingWindowIsOneLineAndStatusOne) {
@@ -436,7 +436,7 @@ TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
                 errors = saver.StandardError();
                 return !errors.empty();
             },
-            5s);
+            HangLimit);
         EXPECT_NE(errors.find("nimbolo.ini"), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
@@ -463,7 +463,7 @@ TEST_F(SaverHost, RunsWithoutHomeOrXdgVariablesAsSomeHostsStartIt) {
     ChildProcess saver("/usr/bin/env", {"-u", "HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_RUNTIME_DIR",
                                         Saver(), "--window-id", host.Hex()});
     const auto lit = [](unsigned long p) { return p != 0 && p != 0xFFFFFF; };
-    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), lit) > 0; }, 15s)) << saver.StandardError();
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(host.Id(), lit) > 0; }, HangLimit)) << saver.StandardError();
     EXPECT_TRUE(saver.Running());
 }
 
@@ -509,7 +509,7 @@ class SaverProgramAnswers : public testing::TestWithParam<ProgramRow> {};
 
 TEST_P(SaverProgramAnswers, PrintsAndEndsAsHostsExpect) {
     const ProgramRow& row = GetParam();
-    const RunResult result = RunProgram(Saver(), row.arguments, 20s);
+    const RunResult result = RunProgram(Saver(), row.arguments, HangLimit);
     EXPECT_EQ(result.ExitStatus, std::optional<int>(row.status));
     EXPECT_NE(result.Output.find(row.outputMentions), std::string::npos) << result.Output;
     EXPECT_NE(result.Errors.find(row.errorsMention), std::string::npos) << result.Errors;
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
 
 TEST(SaverWithoutDisplay, SaysSoOnOneLineAndEndsWithStatusOne) {
-    const RunResult result = RunProgram("/usr/bin/env", {"-u", "DISPLAY", Saver(), "--root"}, 20s);
+    const RunResult result = RunProgram("/usr/bin/env", {"-u", "DISPLAY", Saver(), "--root"}, HangLimit);
     EXPECT_EQ(result.ExitStatus, std::optional<int>(1));
     EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 1) << result.Errors;
 }

@@ -39,31 +39,6 @@ template <typename Case> std::string CaseName(const testing::TestParamInfo<Case>
     return row.param.name;
 }
 
-// What a first start without a settings file runs with.
-Settings DefaultSettings(const std::string& appPath) {
-    Settings s;
-    s.Playspeed = 70;
-    s.NumPics = 15;
-    s.UserText = "ZEB";
-    s.UserColor = "16711680";
-    s.UserFntNm = "Arial";
-    s.UserFntBd = "-1";
-    s.UserFntIt = "-1";
-    s.UserFntSz = 24;
-    s.UserFntSt = 0;
-    s.UserFntUl = 0;
-    s.ShadEnabl = 0;
-    s.StarEnabl = -1;
-    s.StockField = 0;
-    s.RandColor = 0;
-    s.NumStars = 5;
-    s.IsImage = 0;
-    s.ImageName = "";
-    s.ImagePath = appPath;
-    s.TransPrnt = 0;
-    return s;
-}
-
 // Every field set away from its default and from every other field.
 Settings UnusualSettings() {
     Settings s;
@@ -101,19 +76,32 @@ class SettingsFileTest : public testing::Test {
     std::string file = folder.File("nimbolo.ini");
 };
 
-TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {
+struct DefaultsCase {
+    const char* name;
+    void (*prepare)(const std::string& file);
+};
+
+void PrintTo(const DefaultsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsDefaults : public SettingsFileTest, public testing::WithParamInterface<DefaultsCase> {};
+
+TEST_P(SettingsDefaults, GivesEveryDefault) {
+    GetParam().prepare(file);
     EXPECT_EQ(Load(), DefaultSettings(folder.Path()));
 }
 
-TEST_F(SettingsFileTest, UnreadableFileGivesEveryDefault) {
-    std::filesystem::create_directory(file);
-    EXPECT_EQ(Load(), DefaultSettings(folder.Path()));
-}
-
-TEST_F(SettingsFileTest, FileWithoutTheSectionGivesEveryDefault) {
-    WriteFile(file, "[other]\r\nPlayspeed=5\r\nUserText=x\r\n");
-    EXPECT_EQ(Load(), DefaultSettings(folder.Path()));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsDefaults,
+    testing::Values(DefaultsCase{"MissingFile", [](const std::string&) {}},
+                    DefaultsCase{"UnreadableFile",
+                                 [](const std::string& file) { std::filesystem::create_directory(file); }},
+                    DefaultsCase{"FileWithoutTheSection",
+                                 [](const std::string& file) {
+                                     WriteFile(file, "[other]\r\nPlayspeed=5\r\nUserText=x\r\n");
+                                 }}),
+    CaseName<DefaultsCase>);
 
 TEST_F(SettingsFileTest, ReadsAFileAsWindowsWritesIt) {
     WriteFile(file, "[Desktop]\r\nWallpaper=x\r\n\r\n[Nimbolo]\r\nPlayspeed=55\r\nNUMPICS=30\r\n"

@@ -1,6 +1,7 @@
 // frmPrev's logic on in-memory windows: the scene sized to the host's inside,
 // the order of hook, embedding and preparation, the loop ending with its host
 // or a close message, and a missing host ending the preview at once.
+#include "support/PrintRow.h"
 #include "ShowFormFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,7 @@
 namespace nimbolo::test {
 namespace {
 
-// Rows print as their names in failure messages.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
+using test::PrintTo;
 
 struct PreviewRun {
     PreviewRun() {

@@ -5,6 +5,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/ShowSettings.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +56,7 @@ inline std::string Xdotool() {
 }
 
 inline bool RunXdotool(const std::vector<std::string>& arguments) {
-    const RunResult result = RunProgram(Xdotool(), arguments, 10s);
+    const RunResult result = RunProgram(Xdotool(), arguments, HangLimit);
     return result.ExitStatus == 0;
 }
 
@@ -74,17 +77,6 @@ public:
 private:
     std::string path_;
 };
-
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -170,12 +162,10 @@ protected:
     std::unique_ptr<ChildProcess> StartShow(const SettingsHome& home) {
         auto show =
             std::make_unique<ChildProcess>(Binary(), std::vector<std::string>{"/S"}, home.Environment());
-        const bool up = WaitFor(
-            [&] {
-                const auto window = TopLevel("Nimbolo");
-                return window && Viewable(*window) && CountPixels(Root(), MessagePixel, 0).first > 0;
-            },
-            20s);
+        const bool up = WaitFor([&] {
+            const auto window = TopLevel("Nimbolo");
+            return window && Viewable(*window) && CountPixels(Root(), MessagePixel, 0).first > 0;
+        });
         if (!up) {
             const auto window = TopLevel("Nimbolo");
             ADD_FAILURE() << "the show did not appear: window " << (window ? "found" : "missing") << ", "
@@ -183,6 +173,47 @@ protected:
                           << (show->Running() ? "running" : "ended") << "; " << show->StandardError();
         }
         return show;
+    }
+
+    // The pixels of a part of the window as the screen holds them: up to
+    // 480 x 360 around its centre, where the show always moves.
+    std::vector<char> Snapshot(Window window) const {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(X(), window, &attributes) == 0) {
+            return {};
+        }
+        const int width = std::min(attributes.width, 480);
+        const int height = std::min(attributes.height, 360);
+        XImage* image =
+            XGetImage(X(), window, (attributes.width - width) / 2, (attributes.height - height) / 2,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return {};
+        }
+        std::vector<char> pixels(image->data,
+                                 image->data + std::ptrdiff_t{image->bytes_per_line} * image->height);
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // Waits until the window has shown `frames` new frames, or the process
+    // has ended. Input sent before the call has then been dispatched: the
+    // show handles its events between frames. True when the frames came.
+    bool FramesGoOn(ChildProcess& process, Window window, int frames = 3) const {
+        std::vector<char> last = Snapshot(window);
+        int seen = 0;
+        WaitFor([&] {
+            if (!process.Running()) {
+                return true;
+            }
+            std::vector<char> now = Snapshot(window);
+            if (!now.empty() && now != last) {
+                ++seen;
+                last = std::move(now);
+            }
+            return seen >= frames;
+        });
+        return seen >= frames && process.Running();
     }
 
     // The keyboard and pointer can be grabbed by another client.
@@ -206,7 +237,7 @@ protected:
     void StartHost(const std::string& size = "152x112") {
         host_ = std::make_unique<ChildProcess>(
             WindowHost(), std::vector<std::string>{"--title", "Display Properties", "--size", size});
-        const auto id = host_->ReadLine(10s);
+        const auto id = host_->ReadLine(HangLimit);
         ASSERT_TRUE(id.has_value()) << host_->StandardError();
         hostWindow_ = std::stoul(*id);
     }

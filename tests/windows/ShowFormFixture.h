@@ -17,18 +17,14 @@
 
 namespace nimbolo::test {
 
+// The defaults with a small scene: three small green texts.
 inline Settings SmallShowSettings() {
-    Settings settings;
-    settings.Playspeed = 70;
+    Settings settings = DefaultSettings("");
     settings.NumPics = 3;
-    settings.UserText = "ZEB";
     settings.UserColor = "65280";
-    settings.UserFntNm = "Arial";
     settings.UserFntBd = "0";
     settings.UserFntIt = "0";
     settings.UserFntSz = 12;
-    settings.StarEnabl = -1;
-    settings.NumStars = 5;
     return settings;
 }
 

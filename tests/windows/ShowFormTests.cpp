@@ -1,6 +1,7 @@
 // frmShow's logic on an in-memory window: loading and covering the screen,
 // the pointer's display count, the exit rules, activation, the password path
 // of the Windows 9x family and the order of the unload.
+#include "support/PrintRow.h"
 #include "common/RowName.h"
 #include "ShowFormFixture.h"
 
@@ -11,14 +12,7 @@
 namespace nimbolo::test {
 namespace {
 
-// Rows print as their names in failure messages.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
+using test::PrintTo;
 
 // ---- Load and resize -----------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The full-screen window's routines: the mouse-move count with its
 // four-second window, the registry read of the password option, the platform
 // query, and the pointer's display count.
+#include "support/PrintRow.h"
 #include "FakeScreenSaverSystem.h"
 #include "common/RowName.h"
 #include "engine/ShowState.h"
@@ -16,14 +17,7 @@
 namespace nimbolo::test {
 namespace {
 
-// Rows print as their names in failure messages.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
+using test::PrintTo;
 
 // ---- TrackMouseMove ----------------------------------------------------
 

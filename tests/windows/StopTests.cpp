@@ -1,19 +1,18 @@
 // The real program ends when it is told to, at any moment, and when its
 // window or its display goes: SIGTERM, SIGINT and SIGHUP end the show, the
-// preview and the setup dialog (also while the show still prepares, and the
-// dialog with its preview show running or a message box up) with one signal
-// and nothing written; another client destroying or unmapping the show's
-// window ends the show; a display that dies ends the show and the preview.
+// preview and the setup dialog (also while the show still prepares a big
+// picture, and the dialog with its preview show running or a message box up)
+// with one signal and nothing written; another client destroying or unmapping
+// the show's window ends the show; a display that dies ends the show and the
+// preview.
 #include "windows/SaverProcessFixture.h"
 
 #include <csignal>
+#include <cstdint>
 #include <sstream>
 
 namespace nimbolo::test {
 namespace {
-
-// A hang guard, far above the half second a stop takes.
-constexpr auto StopBound = 5s;
 
 const int StopSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -37,12 +36,43 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// Settings whose preparation can take long: a hand-edited text of a
-// megabyte, or a text in a huge font.
-std::string SlowSettings(const std::string& text, int fontSize) {
-    return "[nimbolo]\nNumPics=15\nUserText=" + text +
-           "\nUserColor=65280\nUserFntSz=" + std::to_string(fontSize) +
-           "\nStarEnabl=-1\nNumStars=200\nIsImage=0\n";
+// A picture in the message's green that takes the show seconds to prepare:
+// 4096 x 4096 pixels of 24 bits, bottom-up rows.
+void WriteBigPicture(const std::string& path) {
+    constexpr std::uint32_t Side = 4096;
+    constexpr std::uint32_t Row = Side * 3;
+    constexpr std::uint32_t PixelBytes = Row * Side;
+    std::string header(54, '\0');
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            header[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put(2, 54 + PixelBytes, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, Side, 4);
+    put(22, Side, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, PixelBytes, 4);
+    std::string row;
+    for (std::uint32_t x = 0; x < Side; ++x) {
+        row += std::string{'\x00', '\xFF', '\x00'}; // blue, green, red
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << header;
+    for (std::uint32_t y = 0; y < Side; ++y) {
+        out << row;
+    }
+}
+
+// The show of that picture, with stars.
+std::string BigPictureSettings(const std::string& folder) {
+    return "[nimbolo]\nNumPics=15\nIsImage=1\nImageName=big.bmp\nImagePath=" + folder +
+           "/\nStarEnabl=-1\nNumStars=200\n";
 }
 
 class StopProcess : public PreviewProcess {
@@ -51,7 +81,7 @@ protected:
     std::unique_ptr<ChildProcess> StartLoadingShow(const SettingsHome& home) {
         auto show =
             std::make_unique<ChildProcess>(Binary(), std::vector<std::string>{"/S"}, home.Environment());
-        EXPECT_TRUE(WaitFor([&] { return TopLevel("Nimbolo").has_value() || !show->Running(); }, 20s))
+        EXPECT_TRUE(WaitFor([&] { return TopLevel("Nimbolo").has_value() || !show->Running(); }))
             << "the show's window never appeared";
         return show;
     }
@@ -59,7 +89,7 @@ protected:
     // The process ended within the bound with status 0, leaving no show
     // window and the keyboard and pointer free.
     void ExpectStoppedCleanly(ChildProcess& process, const std::string& what) {
-        const auto status = process.WaitForExit(StopBound);
+        const auto status = process.WaitForExit(HangLimit);
         ASSERT_TRUE(status.has_value()) << what << ": still running or killed by signal "
                                         << process.Signal().value_or(0) << "; " << process.StandardError();
         EXPECT_EQ(*status, 0) << what << "; " << process.StandardError();
@@ -74,13 +104,13 @@ TEST_F(StopProcess, EachStopSignalEndsARunningShowAndPreview) {
     for (const int signal : StopSignalNumbers) {
         SettingsHome home(ShowSettings);
         auto show = StartShow(home);
-        ASSERT_TRUE(WaitFor([&] { return !InputFree(); }, 5s));
+        ASSERT_TRUE(WaitFor([&] { return !InputFree(); }));
         kill(show->Pid(), signal);
         ExpectStoppedCleanly(*show, "show, " + SignalName(signal));
 
         StartHost();
         auto preview = StartPreview(home, std::to_string(hostWindow_));
-        ASSERT_TRUE(WaitFor([&] { return PreviewDraws(); }, 20s)) << preview->StandardError();
+        ASSERT_TRUE(WaitFor([&] { return PreviewDraws(); })) << preview->StandardError();
         kill(preview->Pid(), signal);
         ExpectStoppedCleanly(*preview, "preview, " + SignalName(signal));
         EXPECT_FALSE(TopLevel("Nimbolo Preview"));
@@ -89,22 +119,17 @@ TEST_F(StopProcess, EachStopSignalEndsARunningShowAndPreview) {
 }
 
 TEST_F(StopProcess, OneSignalEndsAShowThatIsStillPreparing) {
-    const struct {
-        const char* name;
-        std::string settings;
-        int signal;
-    } cases[] = {
-        {"long text", SlowSettings(std::string(1'000'000, 'W'), 48), SIGTERM},
-        {"huge font", SlowSettings("ZEB", 32767), SIGHUP},
-        {"long text", SlowSettings(std::string(1'000'000, 'W'), 48), SIGINT},
-    };
-    for (const auto& row : cases) {
-        const std::string what = std::string(row.name) + ", " + SignalName(row.signal);
-        SettingsHome home(row.settings.c_str());
+    SettingsHome home("");
+    std::ofstream(home.SettingsFile()) << BigPictureSettings(home.Path());
+    WriteBigPicture(home.Path() + "/big.bmp");
+    for (const int signal : StopSignalNumbers) {
         auto show = StartLoadingShow(home);
-        std::this_thread::sleep_for(200ms);
-        kill(show->Pid(), row.signal);
-        ExpectStoppedCleanly(*show, what);
+        // The window is up and no frame has been drawn: neither the green
+        // picture nor a white star is on the screen.
+        const auto [picture, stars] = CountPixels(Root(), MessagePixel, StarPixel);
+        ASSERT_EQ(picture + stars, 0) << "the show had finished preparing; " << SignalName(signal);
+        kill(show->Pid(), signal);
+        ExpectStoppedCleanly(*show, "preparing, " + SignalName(signal));
     }
 }
 
@@ -114,13 +139,13 @@ TEST_F(StopProcess, AStopSignalAtAnyMomentOfStartUpEndsTheProcess) {
         ChildProcess show(Binary(), {"/S"}, home.Environment());
         std::this_thread::sleep_for(delay);
         kill(show.Pid(), SIGTERM);
-        const auto status = show.WaitForExit(StopBound);
+        const auto status = show.WaitForExit(HangLimit);
         // Before the program has set up its handlers the signal's ordinary
         // course ends it; from then on it ends with status 0.
         const bool ended = status == 0 || (!status && show.Signal() == SIGTERM);
         EXPECT_TRUE(ended) << "after " << delay.count() << " ms: status " << status.value_or(-1)
                            << ", signal " << show.Signal().value_or(0) << "; " << show.StandardError();
-        EXPECT_TRUE(WaitFor([&] { return !TopLevel("Nimbolo"); }, 2s)) << delay.count() << " ms";
+        EXPECT_TRUE(WaitFor([&] { return !TopLevel("Nimbolo"); })) << delay.count() << " ms";
         EXPECT_TRUE(InputFree()) << delay.count() << " ms";
     }
 }
@@ -140,12 +165,10 @@ protected:
         std::vector<std::string> environment = home.Environment();
         environment.push_back("HOME=" + home.Path());
         auto setup = std::make_unique<ChildProcess>(Binary(), std::vector<std::string>{}, environment);
-        const bool up = WaitFor(
-            [&] {
-                const auto dialog = TopLevel("Nimbolo Setup");
-                return dialog && Viewable(*dialog);
-            },
-            20s);
+        const bool up = WaitFor([&] {
+            const auto dialog = TopLevel("Nimbolo Setup");
+            return dialog && Viewable(*dialog);
+        });
         EXPECT_TRUE(up) << "the setup dialog did not appear; " << setup->StandardError();
         return setup;
     }
@@ -163,24 +186,18 @@ protected:
     void Reach(Moment moment) {
         if (moment == Moment::DuringThePreviewShow) {
             ClickOnDialog(PreviewButton);
-            ASSERT_TRUE(WaitFor(
-                [&] {
-                    const auto window = TopLevel("Nimbolo");
-                    return window && Viewable(*window) && !InputFree();
-                },
-                20s))
-                << "the preview show did not start";
+            ASSERT_TRUE(WaitFor([&] {
+                const auto window = TopLevel("Nimbolo");
+                return window && Viewable(*window) && !InputFree();
+            })) << "the preview show did not start";
         } else if (moment == Moment::WithAMessageBoxUp) {
             // A number the box refuses: the dialog says so in a message box.
             ClickOnDialog(NumPicsBox);
             ASSERT_TRUE(RunXdotool({"key", "--delay", "60", "ctrl+a", "a", "b", "c", "Tab"}));
-            ASSERT_TRUE(WaitFor(
-                [&] {
-                    const auto box = TopLevel("SCRNSAVE:Nimbolo");
-                    return box && Viewable(*box);
-                },
-                20s))
-                << "no message box came up";
+            ASSERT_TRUE(WaitFor([&] {
+                const auto box = TopLevel("SCRNSAVE:Nimbolo");
+                return box && Viewable(*box);
+            })) << "no message box came up";
         }
     }
 };
@@ -219,7 +236,7 @@ TEST_F(StopProcess, AnotherClientDestroyingOrUnmappingTheWindowEndsTheShow) {
     for (const auto& row : cases) {
         SettingsHome home(ShowSettings);
         auto show = StartShow(home);
-        ASSERT_TRUE(WaitFor([&] { return !InputFree(); }, 5s)) << row.name;
+        ASSERT_TRUE(WaitFor([&] { return !InputFree(); })) << row.name;
         const auto window = TopLevel("Nimbolo");
         ASSERT_TRUE(window) << row.name;
         row.takeAway(X(), *window);
@@ -237,7 +254,7 @@ public:
         server_ = std::make_unique<ChildProcess>(
             Tool("Xvfb"), std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24",
                                                    "-nolisten", "tcp", "-noreset"});
-        const auto number = server_->ReadLine(20s);
+        const auto number = server_->ReadLine(HangLimit);
         if (number) {
             name_ = ":" + *number;
         }
@@ -282,7 +299,7 @@ public:
     }
     void Kill() {
         kill(server_->Pid(), SIGKILL);
-        server_->WaitForExit(10s);
+        server_->WaitForExit(HangLimit);
     }
 
 private:
@@ -302,17 +319,17 @@ TEST(DisplayLost, AShowOrPreviewWhoseServerDiesEnds) {
         if (preview) {
             host = std::make_unique<ChildProcess>(WindowHost(), std::vector<std::string>{},
                                                   std::vector<std::string>{"DISPLAY=" + server.Name()});
-            const auto id = host->ReadLine(10s);
+            const auto id = host->ReadLine(HangLimit);
             ASSERT_TRUE(id) << host->StandardError();
             hostWindow = std::stoul(*id);
             arguments = {"/P", *id};
         }
         ChildProcess program(Binary(), arguments, server.Environment(home));
-        ASSERT_TRUE(WaitFor([&] { return server.Runs(hostWindow); }, 20s))
+        ASSERT_TRUE(WaitFor([&] { return server.Runs(hostWindow); }))
             << what << ": " << program.StandardError();
         std::this_thread::sleep_for(500ms);
         server.Kill();
-        const auto status = program.WaitForExit(StopBound);
+        const auto status = program.WaitForExit(HangLimit);
         ASSERT_TRUE(status.has_value()) << what << " still runs without its display, or was killed by signal "
                                         << program.Signal().value_or(0);
         EXPECT_EQ(*status, 1) << what << "; " << program.StandardError();

@@ -2,6 +2,7 @@
 // shared-memory and ordinary bitmaps arrive pixel for pixel, a window's
 // compatible bitmaps live in shared memory, and the event pump hands events to
 // their window's handler only while pending events are processed.
+#include "support/PrintRow.h"
 #include "common/RowName.h"
 #include "platform/raster/Gdi.h"
 #include "platform/x11/X11Display.h"
@@ -53,16 +54,26 @@ protected:
         display_ = X11Display::Open();
         ASSERT_TRUE(display_) << "these tests need an X display";
         pump_ = std::make_unique<X11EventPump>(*display_);
+        window_ = CreateWindow();
+        ASSERT_NE(window_, 0UL);
+    }
+
+    // A mapped 24-bit window at the screen's corner.
+    unsigned long CreateWindow() {
         Display* x = display_->Handle();
         XVisualInfo visual{};
-        ASSERT_NE(XMatchVisualInfo(x, DefaultScreen(x), 24, TrueColor, &visual), 0);
+        if (XMatchVisualInfo(x, DefaultScreen(x), 24, TrueColor, &visual) == 0) {
+            return 0;
+        }
         XSetWindowAttributes attributes{};
         attributes.colormap = XCreateColormap(x, DefaultRootWindow(x), visual.visual, AllocNone);
         attributes.override_redirect = True;
-        window_ = XCreateWindow(x, DefaultRootWindow(x), 0, 0, Width, Height, 0, visual.depth, InputOutput,
-                                visual.visual, CWColormap | CWBorderPixel | CWOverrideRedirect, &attributes);
-        XMapRaised(x, window_);
+        const unsigned long window =
+            XCreateWindow(x, DefaultRootWindow(x), 0, 0, Width, Height, 0, visual.depth, InputOutput, visual.visual,
+                          CWColormap | CWBorderPixel | CWOverrideRedirect, &attributes);
+        XMapRaised(x, window);
         XSync(x, False);
+        return window;
     }
 
     void TearDown() override {
@@ -224,9 +235,7 @@ struct FrameWindowCase {
     FrameWindow kind;
 };
 
-void PrintTo(const FrameWindowCase& row, std::ostream* out) {
-    *out << row.name;
-}
+using test::PrintTo;
 
 class X11FrameWindows : public X11Platform, public testing::WithParamInterface<FrameWindowCase> {
 protected:
@@ -340,7 +349,16 @@ TEST_F(X11Platform, PuttingToAVanishedWindowDoesNotEndTheProcess) {
     Bitmap plain = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
     output.Put(plain.Pixels(), Width, Height);
     XSync(display_->Handle(), False);
-    SUCCEED();
+
+    // The connection lives on: a new window gets its frame pixel for pixel.
+    window_ = CreateWindow();
+    ASSERT_NE(window_, 0UL);
+    X11FrameOutput next(display_, window_);
+    Bitmap again = next.CreateSharedBitmap(Width, Height);
+    ASSERT_TRUE(again);
+    Fill(again.Pixels());
+    next.Put(again.Pixels(), Width, Height);
+    EXPECT_EQ(Mismatches(), 0);
 }
 
 TEST_F(X11Platform, EventsReachTheirHandlerOnlyWhilePendingEventsAreProcessed) {
