@@ -48,6 +48,7 @@ wait_until() {
 show_visible() { xdotool search --onlyvisible --name '^Nimbolo$'; }
 show_exists() { xdotool search --name '^Nimbolo$'; }
 setup_visible() { xdotool search --onlyvisible --name '^Nimbolo Setup$'; }
+no_show() { ! xdotool search --name '^Nimbolo'; }
 
 # Starts the situation; sets pid (the process to signal) and host_pid.
 start() {
@@ -95,7 +96,9 @@ measure() {
     # A show still preparing is signalled at once; the others have settled.
     [ "$situation" = preparing ] || sleep 0.2
     start_ms=$((${EPOCHREALTIME/./} / 1000))
-    kill "-$signal" "$pid"
+    if ! kill "-$signal" "$pid" 2>/dev/null; then
+        echo "stop_latency: the $situation had ended before the signal" >&2
+    fi
     # A program that does not end is killed after 10 s (and shows as such).
     (
         trap - EXIT
@@ -110,6 +113,9 @@ measure() {
         kill "$host_pid" 2>/dev/null || true
         wait "$host_pid" 2>/dev/null || true
     fi
+    # Until the server has let go of the windows, the next start would find
+    # them and end at once as a second copy.
+    wait_until no_show
 }
 
 missed=0
