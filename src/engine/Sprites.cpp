@@ -7,6 +7,7 @@
 #include "common/Conversions.h"
 #include "engine/CheckedMath.h"
 #include "engine/ShowState.h"
+#include "platform/FrameSink.h"
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
@@ -32,21 +33,27 @@ constexpr std::int32_t MaxStripSide = INT16_MAX;
 // The most characters of UserText a message is prepared from.
 constexpr std::size_t MaxMessageCharacters = 32767;
 
-// CreateCompatibleDC, CreateCompatibleBitmap and SelectObject, each step on
-// its own.
+// A memory surface with a colour bitmap like `model`'s.
 MemorySurface CreateMemorySurface(const Surface& model, std::int32_t width, std::int32_t height) {
-    MemorySurface memory;
-    memory.Surface = CreateCompatibleDC(model);
-    memory.Bitmap = CreateCompatibleBitmap(model, width, height);
-    memory.PreviousBitmap = SelectObject(memory.Surface, memory.Bitmap);
-    return memory;
+    return MemorySurface::Holding(CreateCompatibleBitmap(model, width, height));
 }
 
-void ReleaseMemorySurface(MemorySurface& memory) {
-    SelectObject(memory.Surface, memory.PreviousBitmap);
-    DeleteObject(memory.Bitmap);
-    DeleteDC(memory.Surface);
-    memory = MemorySurface{};
+// A memory surface holding a monochrome bitmap, for the transparency mask.
+MemorySurface CreateMonoSurface(std::int32_t width, std::int32_t height) {
+    return MemorySurface::Holding(CreateBitmap(width, height, 1, 1));
+}
+
+// Calls visit(byte offset, character number) at the start of each UTF-8
+// character of `text` until it returns true; continuation bytes (10xxxxxx)
+// belong to the character before. True when a visit returned true.
+template <typename Visit> bool ForEachCharacter(std::string_view text, Visit&& visit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u && visit(i, characters++)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A rectangle copy whose width and height travel as 16-bit values: beyond
@@ -60,7 +67,7 @@ bool BitBlt16(Surface& dest, std::int32_t width, std::int32_t height, const Surf
 // is left without a bitmap, so that it draws nothing rather than a black box.
 void CopyIntoStrip(MemorySurface& strip, std::int32_t width, std::int32_t height, const Surface& work) {
     if (!SkipOnFailure([&] { BitBlt16(strip.Surface, width, height, work, RasterOp::SRCCOPY); })) {
-        ReleaseMemorySurface(strip);
+        strip = MemorySurface{};
     }
 }
 
@@ -79,14 +86,10 @@ MemorySurface MakeStrip(PictureBox& picName, std::int32_t width, std::int32_t he
     if (handOver) {
         SkipOnFailure([&] { taken = picName.TakeImage(); });
     }
-    MemorySurface strip;
     if (taken) {
-        strip.Surface = CreateCompatibleDC(picName.hDC());
-        strip.Bitmap = taken.TopRows(height);
-        strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
-        return strip;
+        return MemorySurface::Holding(taken.TopRows(height));
     }
-    strip = CreateMemorySurface(picName.hDC(), width, height);
+    MemorySurface strip = CreateMemorySurface(picName.hDC(), width, height);
     CopyIntoStrip(strip, width, height, picName.hDC());
     picName.ClearPicture();
     return strip;
@@ -110,41 +113,37 @@ void WriteEntry(SizeEntry& entry, std::int32_t top, std::optional<std::int32_t> 
 // MaxMessageCharacters characters (a text that long never fits a strip at any
 // size worth flying), cut between two UTF-8 characters.
 std::string_view MessageText(std::string_view text) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // Continuation bytes (10xxxxxx) belong to the character before.
-        if ((byte & 0xC0u) != 0x80u && characters++ == MaxMessageCharacters) {
-            return text.substr(0, i);
+    std::size_t cut = text.size();
+    ForEachCharacter(text, [&](std::size_t offset, std::size_t character) {
+        if (character != MaxMessageCharacters) {
+            return false;
         }
-    }
-    return text;
+        cut = offset;
+        return true;
+    });
+    return text.substr(0, cut);
 }
 
 // Whether the text is surely wider than a strip can be at the box's current
 // font: prefixes of growing length are measured first, so that a long text
 // is found too wide without laying all of it out.
 bool SurelyTooWide(PictureBox& picName, std::string_view text) {
-    std::size_t characters = 0;
     std::size_t nextCheck = 256;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0u) == 0x80u || characters++ != nextCheck) {
-            continue;
+    return ForEachCharacter(text, [&](std::size_t offset, std::size_t character) {
+        if (character != nextCheck) {
+            return false;
         }
         double width = 0;
-        SkipOnFailure([&] { width = picName.TextWidth(text.substr(0, i)); });
-        if (width > MaxStripSide) {
-            return true;
-        }
+        SkipOnFailure([&] { width = picName.TextWidth(text.substr(0, offset)); });
         nextCheck *= 8;
-    }
-    return false;
+        return width > MaxStripSide;
+    });
 }
 
 void PrepareMessage(ShowContext& show, PictureBox& picName) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
+    SceneBuffers& buffers = show.buffers;
     const std::string text(MessageText(settings.UserText));
 
     std::int32_t start = settings.UserFntSz;
@@ -160,11 +159,11 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
     SkipOnFailure([&] { picName.SetFontSize(start); });
 
     const int stripCount = settings.RandColor != 0 ? 5 : 1;
-    state.SpriteStrips.clear();
+    buffers.SpriteStrips.clear();
     // A strip past the copies' 16-bit sizes is never drawn: such a message
     // is not prepared at all (its strips stay empty, the table as it was).
     const auto leaveEmpty = [&] {
-        state.SpriteStrips.resize(static_cast<std::size_t>(stripCount));
+        buffers.SpriteStrips.resize(static_cast<std::size_t>(stripCount));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     };
     if (start >= 1 && SurelyTooWide(picName, text)) {
@@ -237,7 +236,7 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
         // height stay black.
         // All surfaces share one pixel format, so the strip is made like the
         // work surface: plain memory, never the window's shared image memory.
-        state.SpriteStrips.push_back(MakeStrip(picName, width, stripHeight));
+        buffers.SpriteStrips.push_back(MakeStrip(picName, width, stripHeight));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     }
 }
@@ -256,6 +255,10 @@ struct ImageLayout {
     };
     std::vector<Level> levels;
     std::int32_t height = 0;
+    // The work box's height while the levels are drawn: the level heights
+    // summed in 32-bit floats and rounded once. It can be a row short of the
+    // strip, whose last row then stays black.
+    std::optional<std::int32_t> boxHeight;
 };
 
 ImageLayout LayOutLevels(std::int32_t w, std::int32_t h, int levels) {
@@ -268,6 +271,7 @@ ImageLayout LayOutLevels(std::int32_t w, std::int32_t h, int levels) {
     std::int32_t y = 0;
     float levelWidth = static_cast<float>(w);
     float levelHeight = static_cast<float>(h);
+    float total = 0.0F;
     for (int level = levels; level >= 1; --level) {
         ImageLayout::Level& entry = layout.levels.emplace_back();
         entry.level = level;
@@ -275,10 +279,12 @@ ImageLayout LayOutLevels(std::int32_t w, std::int32_t h, int levels) {
         SkipOnFailure([&] { entry.width = NearestInt32(levelWidth); });
         SkipOnFailure([&] { entry.height = NearestInt32(levelHeight); });
         SkipOnFailure([&] { y = NearestInt32(y + static_cast<double>(levelHeight)); });
+        total += levelHeight;
         levelHeight -= step;
         levelWidth -= widthStep;
     }
     layout.height = y;
+    SkipOnFailure([&] { layout.boxHeight = NearestInt32(total); });
     return layout;
 }
 
@@ -311,15 +317,6 @@ std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_
     return {width, height};
 }
 
-// A memory surface holding a monochrome bitmap, for the transparency mask.
-MemorySurface CreateMonoSurface(const Surface& model, std::int32_t width, std::int32_t height) {
-    MemorySurface memory;
-    memory.Surface = CreateCompatibleDC(model);
-    memory.Bitmap = CreateBitmap(width, height, 1, 1);
-    memory.PreviousBitmap = SelectObject(memory.Surface, memory.Bitmap);
-    return memory;
-}
-
 // The picture is loaded into the work surface and every level is then drawn
 // straight into a strip made at its final size: nothing of the strip is
 // allocated, copied or cleared twice. A picture whose strip would not fit is
@@ -327,6 +324,7 @@ MemorySurface CreateMonoSurface(const Surface& model, std::int32_t width, std::i
 void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& path) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
+    SceneBuffers& buffers = show.buffers;
     const bool preview = state.PreviewMode != 0;
     const int levels = preview ? 24 : 48;
     Surface& work = picName.hDC();
@@ -353,11 +351,11 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         WriteEntry(state.SizeTable.Level(level.level), level.top, level.width, level.height);
     }
 
-    state.SpriteStrips.clear();
-    MemorySurface& strip = state.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
+    buffers.SpriteStrips.clear();
+    MemorySurface& strip = buffers.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
     if (strip.Bitmap.IsAbsent()) {
         // No strip (no memory for it): the pictures draw nothing.
-        ReleaseMemorySurface(strip);
+        strip = MemorySurface{};
     } else {
         SetStretchBltMode(strip.Surface, StretchMode::WHITEONBLACK);
         // The top level: the loaded picture itself, or scaled to its size.
@@ -373,11 +371,19 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         // split last, as every level is stretched from it as it was loaded.
         const bool transparent = settings.TransPrnt != 0;
         if (transparent) {
-            state.MaskStrip = CreateMonoSurface(work, w, layout.height);
+            buffers.MaskStrip = CreateMonoSurface(w, layout.height);
         }
         const ColorRef key = transparent ? GetPixel(strip.Surface, 1, 1) : CLR_INVALID;
+        // The lower levels are drawn within the work box's rows: the strip's
+        // rows below it stay black.
+        MemorySurface box;
+        if (layout.boxHeight && *layout.boxHeight >= h && *layout.boxHeight < layout.height) {
+            box = MemorySurface::Holding(strip.Bitmap.TopRows(*layout.boxHeight));
+            SetStretchBltMode(box.Surface, StretchMode::WHITEONBLACK);
+        }
+        Surface& levelsInto = box.Bitmap ? box.Surface : strip.Surface;
         const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= MaxStripSide &&
-                                  layout.height <= MaxStripSide && !state.MaskStrip.Bitmap.IsAbsent();
+                                  layout.height <= MaxStripSide && !buffers.MaskStrip.Bitmap.IsAbsent();
         std::int32_t splitTo = h;
         // Every other level is stretched from the top level, which no later
         // level overwrites.
@@ -389,24 +395,26 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
             // the last row of the one before: the rows above this level's
             // top are final.
             if (splitByLevel && level.top > splitTo) {
-                SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, level.top - splitTo);
+                SplitOffKeyColour(strip.Surface, buffers.MaskStrip.Surface, key, splitTo,
+                                  level.top - splitTo);
                 splitTo = level.top;
             }
-            StretchBlt(strip.Surface, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w, h,
+            StretchBlt(levelsInto, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w, h,
                        RasterOp::SRCCOPY);
         }
         if (splitByLevel) {
-            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, layout.height - splitTo);
-            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, 0, h);
-            state.MaskRuns = TransparentRuns::FromKeyBits(state.MaskStrip.Surface);
+            SplitOffKeyColour(strip.Surface, buffers.MaskStrip.Surface, key, splitTo,
+                              layout.height - splitTo);
+            SplitOffKeyColour(strip.Surface, buffers.MaskStrip.Surface, key, 0, h);
+            buffers.MaskRuns = TransparentRuns::FromKeyBits(buffers.MaskStrip.Surface);
         } else if (transparent) {
             // A picture narrower or lower than 2 pixels has no pixel (1, 1)
             // in its top level: the mask is made from the finished strip.
             const ColorRef finishedKey = GetPixel(strip.Surface, 1, 1);
-            state.MaskRuns =
+            buffers.MaskRuns =
                 finishedKey != CLR_INVALID
-                    ? MakeMask(state.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
-                    : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
+                    ? MakeMask(buffers.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
+                    : TransparentRuns(buffers.MaskStrip.Surface, strip.Surface);
         }
     }
     // The work surface is done with: shrunk before it is cleared, so that
@@ -417,15 +425,15 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
 
 } // namespace
 
-void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windowSurface) {
+void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames) {
     Settings& settings = show.settings;
     ShowState& state = show.state;
 
     // Whatever an earlier window of this process left behind goes first; the
     // size table alone keeps its entries.
     ReleaseSprites(show);
-    state.BackBuffer = CreateMemorySurface(windowSurface, state.SceneWidth, state.SceneHeight);
-    state.BackBufferDirty.MarkWhole();
+    show.buffers.BackBuffer =
+        MemorySurface::Holding(frames.CreateBackBuffer(state.SceneWidth, state.SceneHeight));
     picName.SetBackColor(0);
 
     std::string path;
@@ -461,12 +469,10 @@ TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t 
         return TransparentRuns::FromKeyBits(maskSurface);
     }
 
-    Surface mono1 = CreateCompatibleDC(maskSurface);
-    Surface mono2 = CreateCompatibleDC(maskSurface);
-    Bitmap bitmap1 = CreateBitmap(width, height, 1, 1);
-    Bitmap bitmap2 = CreateBitmap(width, height, 1, 1);
-    Bitmap previous1 = SelectObject(mono1, bitmap1);
-    Bitmap previous2 = SelectObject(mono2, bitmap2);
+    MemorySurface scratch1 = CreateMonoSurface(width, height);
+    MemorySurface scratch2 = CreateMonoSurface(width, height);
+    Surface& mono1 = scratch1.Surface;
+    Surface& mono2 = scratch2.Surface;
 
     // Colour to monochrome: 1 exactly where the strip holds the key colour.
     // Each copy reports whether it drew.
@@ -491,31 +497,13 @@ TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t 
     TransparentRuns runs = drawn && whole(maskSurface) && whole(stripSurface) && whole(mono1)
                                ? TransparentRuns::FromKeyBits(mono1)
                                : TransparentRuns(maskSurface, stripSurface);
-
-    SelectObject(mono1, previous1);
-    SelectObject(mono2, previous2);
-    DeleteObject(bitmap1);
-    DeleteObject(bitmap2);
-    DeleteDC(mono2);
-    DeleteDC(mono1);
     return runs;
 }
 
 void ReleaseSprites(ShowContext& show) {
-    ShowState& state = show.state;
-    ReleaseMemorySurface(state.BackBuffer);
-    state.BackBufferDirty.MarkWhole();
-    if (!state.SpriteStrips.empty()) {
-        ReleaseMemorySurface(state.SpriteStrips.front());
-    }
-    // Only an image preparation with transparency made a mask; otherwise it
-    // is already empty.
-    ReleaseMemorySurface(state.MaskStrip);
-    state.MaskRuns = TransparentRuns();
-    for (std::size_t k = 1; k < state.SpriteStrips.size(); ++k) {
-        ReleaseMemorySurface(state.SpriteStrips[k]);
-    }
-    state.SpriteStrips.clear();
+    // The buffers go as a whole; a later frame (there should be none) would
+    // blacken all of a new back buffer.
+    show.buffers = SceneBuffers{};
 }
 
 } // namespace nimbolo

@@ -77,10 +77,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
     XMapWindow(x, picture1_);
     XSync(x, False);
 
-    output_ = std::make_unique<X11FrameOutput>(display_, picture1_);
-    windowSurface_ = CreateWindowSurface([output = output_.get()](int width, int height) {
-        return output->CreateSharedBitmap(width, height);
-    });
+    output_ = std::make_unique<X11FrameOutput>(display_, picture1_, true, &pump_);
     picName_.SetBackColor(0);
     pump_.Register(picture1_, [this](const XEvent& event) { OnPicture1Event(event); });
     pump_.DeliverQueuedLater();
@@ -98,7 +95,6 @@ X11PreviewWindow::~X11PreviewWindow() {
             XFreeColormap(x, colormap_);
         }
     });
-    windowSurface_ = Surface{};
     output_.reset();
     pump_.DeliverQueuedLater();
 }
@@ -147,39 +143,17 @@ void X11PreviewWindow::ReturnPicture1ToForm() {
     pump_.DeliverQueuedLater();
 }
 
-void X11PreviewWindow::Present() {
-    output_->Put(windowSurface_.Pixels(), windowSurface_.Pixels().width, windowSurface_.Pixels().height);
-    pump_.DeliverQueuedLater();
-}
-
-void X11PreviewWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
-    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
-}
-
-void X11PreviewWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                                      const std::vector<DirtyRegion::Rect>& changed) {
-    if (frameObserver_) {
-        frameObserver_(FrameCopy::Starting);
-    }
-    if (!picture1Destroyed_) {
-        output_->PutFrame(frame, width, height, changed);
-    }
-    if (frameObserver_) {
-        frameObserver_(FrameCopy::Done);
-    }
-    pump_.DeliverQueuedLater();
-}
-
 void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
     if (event.type == Expose && event.xexpose.window == picture1_) {
         // Only what was exposed, from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                         event.xexpose.count == 0, !picture1Destroyed_);
+                         event.xexpose.count == 0);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == picture1_) {
         // Gone with its host; the loop notices the host at its next test.
         picture1Destroyed_ = true;
+        output_->WindowGone();
         return;
     }
     if (event.type == ClientMessage && hooked_ && form_ != nullptr &&

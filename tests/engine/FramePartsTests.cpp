@@ -11,6 +11,7 @@
 #include "engine/ShowLoop.h"
 #include "engine/Sprites.h"
 #include "engine/StartShow.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/Gdi.h"
 
@@ -33,32 +34,13 @@ namespace {
 using test::PrintTo;
 using Rect = DirtyRegion::Rect;
 
-// A window in memory: whole frames and parts land in its own pixels, which
-// start as garbage.
-class MirrorTarget final : public FrameTarget {
+// A window in memory whose pixels start as garbage: whole frames and parts
+// land in them; every part is checked to lie inside the frame.
+class MirrorTarget final : public FrameSink {
 public:
     MirrorTarget(int width, int height)
         : width_(width),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00ABCDEF) {}
-
-    Surface& WindowSurface() override { return unused_; }
-    void Present() override {}
-    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override {
-        ++wholeFrames;
-        Apply(frame, {{0, 0, width, height}});
-    }
-    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                        const std::vector<Rect>& changed) override {
-        ++partFrames;
-        for (const Rect& rect : changed) {
-            EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
-                        rect.x + rect.width <= width && rect.y + rect.height <= height)
-                << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
-            sentPixels += std::int64_t{rect.width} * rect.height;
-        }
-        EXPECT_LE(changed.size(), ChangedArea::MaxRects);
-        Apply(frame, changed);
-    }
 
     // The pixels that differ from the frame's.
     int Differences(const Surface& frame, int height) const {
@@ -77,19 +59,36 @@ public:
     std::int64_t sentPixels = 0;
 
 private:
-    void Apply(const Surface& frame, const std::vector<Rect>& rects) {
-        for (const Rect& rect : rects) {
+    Bitmap MakeBackBuffer(int width, int height) override {
+        return Bitmap::Create(PixelFormat::Xrgb32, width, height);
+    }
+    bool Show(const PixelBuffer& frame, int width, int height, const std::vector<FramePart>& parts) override {
+        const bool whole = parts.size() == 1 && parts.front().x == 0 && parts.front().y == 0 &&
+                           parts.front().width == width && parts.front().height == height;
+        if (whole) {
+            ++wholeFrames;
+        } else {
+            ++partFrames;
+            for (const FramePart& rect : parts) {
+                EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+                            rect.x + rect.width <= width && rect.y + rect.height <= height)
+                    << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+                sentPixels += std::int64_t{rect.width} * rect.height;
+            }
+            EXPECT_LE(parts.size(), ChangedArea::MaxRects);
+        }
+        for (const FramePart& rect : parts) {
             for (int y = rect.y; y < rect.y + rect.height; ++y) {
-                const Xrgb* row = frame.Pixels().ColourRow(y);
+                const Xrgb* row = frame.ColourRow(y);
                 std::copy(row + rect.x, row + rect.x + rect.width,
                           &pixels_[static_cast<std::size_t>(y) * width_ + rect.x]);
             }
         }
+        return true;
     }
 
     int width_;
     std::vector<Xrgb> pixels_;
-    Surface unused_;
 };
 
 // A white (key-colour) field with a coloured ring and a corner block, so the
@@ -116,11 +115,9 @@ public:
         StartShow(show.context, *this);
         show.SetScene(width, height);
         InitScene(show.context);
-        window_ = CreateCompatibleDC(Surface{});
-        bitmap_ = CreateCompatibleBitmap(window_, width, height);
-        SelectObject(window_, bitmap_);
         picName_.SetBackColor(0);
-        PrepareSprites(show.context, picName_, window_);
+        MemoryFrameSink area(width, height);
+        PrepareSprites(show.context, picName_, area);
     }
     ~PreparedShow() override { ReleaseSprites(show_.context); }
     PreparedShow(const PreparedShow&) = delete;
@@ -134,15 +131,14 @@ public:
         for (int frame = 1; frame <= frames; ++frame) {
             AdvanceRamp(show_.context, 100.0F);
             RenderFrame(show_.context, target);
-            ASSERT_EQ(target.Differences(show_.state.BackBuffer.Surface, show_.state.SceneHeight), 0)
+            ASSERT_EQ(target.Differences(show_.context.buffers.BackBuffer.Surface, show_.state.SceneHeight),
+                      0)
                 << "frame " << frame;
         }
     }
 
 private:
     TestShow& show_;
-    Surface window_;
-    Bitmap bitmap_;
     PictureBox picName_;
 };
 
@@ -379,12 +375,11 @@ TEST_P(ChangedAreaMoveTest, IsOneRectangleAtItsRows) {
     EXPECT_LT(rects[0].width, row.sent.width + 2 * ChangedArea::CellWidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChangedAreaMoveTest,
-                         testing::Values(MovedCase{"PictureMovingDown", {64, 80, 64, 40}, {64, 88, 64, 40},
-                                                   {64, 80, 64, 48}},
-                                         MovedCase{"SmallStar", {100, 13, 3, 2}, {103, 14, 3, 2},
-                                                   {100, 13, 6, 3}}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedAreaMoveTest,
+    testing::Values(MovedCase{"PictureMovingDown", {64, 80, 64, 40}, {64, 88, 64, 40}, {64, 80, 64, 48}},
+                    MovedCase{"SmallStar", {100, 13, 3, 2}, {103, 14, 3, 2}, {100, 13, 6, 3}}),
+    RowName{});
 
 // The order pairwise exchanges of neighbours give (the sort the frame used
 // before): greater depth first swapped, equal depths never.
@@ -421,7 +416,8 @@ TEST_P(DepthOrderTest, GivesTheExchangeSortsOrder) {
             const int value = level(generator);
             // Negative depths too; signed zeros are equal depths.
             const int centred = value - row.distinctDepths / 2;
-            pic.Depth = centred == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(centred) * 0.25F;
+            pic.Depth =
+                centred == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(centred) * 0.25F;
         }
         for (int i = 0; i < row.nans && !pics.empty(); ++i) {
             pics[generator() % pics.size()].Depth = std::numeric_limits<float>::quiet_NaN();

@@ -3,11 +3,11 @@
 // compatible bitmaps live in shared memory, and the event pump hands events to
 // their window's handler only while pending events are processed.
 #include "common/RowName.h"
+#include "platform/PointerDisplay.h"
 #include "platform/raster/Gdi.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11FrameOutput.h"
-#include "platform/PointerDisplay.h"
 #include "windows/X11HostedWindow.h"
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
@@ -53,6 +53,11 @@ protected:
         display_ = X11Display::Open();
         ASSERT_TRUE(display_) << "these tests need an X display";
         pump_ = std::make_unique<X11EventPump>(*display_);
+        NewWindow();
+    }
+
+    // A new 24-bit TrueColor window_ at (0, 0), mapped.
+    void NewWindow() {
         Display* x = display_->Handle();
         XVisualInfo visual{};
         ASSERT_NE(XMatchVisualInfo(x, DefaultScreen(x), 24, TrueColor, &visual), 0);
@@ -62,6 +67,16 @@ protected:
         window_ = XCreateWindow(x, DefaultRootWindow(x), 0, 0, Width, Height, 0, visual.depth, InputOutput,
                                 visual.visual, CWColormap | CWBorderPixel | CWOverrideRedirect, &attributes);
         XMapRaised(x, window_);
+        XSync(x, False);
+    }
+
+    // Paints the window black.
+    void Blacken() {
+        Display* x = display_->Handle();
+        GC gc = XCreateGC(x, window_, 0, nullptr);
+        XSetForeground(x, gc, 0);
+        XFillRectangle(x, window_, gc, 0, 0, Width, Height);
+        XFreeGC(x, gc);
         XSync(x, False);
     }
 
@@ -204,13 +219,14 @@ TEST_F(X11Platform, PartsShowTheFramesPixelsHoweverManyThereAre) {
             for (int y = 0; y < Height; ++y) {
                 for (int x = 0; x < Width; ++x) {
                     const bool inside = std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
-                        return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+                        return x >= part.x && x < part.x + part.width && y >= part.y &&
+                               y < part.y + part.height;
                     });
                     expected += !inside && Pattern(x, y) != 0 ? 1 : 0;
                 }
             }
-            EXPECT_EQ(Mismatches(), expected) << (shared ? "shared output, " : "plain output, ") << parts.size()
-                                              << " parts";
+            EXPECT_EQ(Mismatches(), expected)
+                << (shared ? "shared output, " : "plain output, ") << parts.size() << " parts";
         }
     }
 }
@@ -230,23 +246,26 @@ void PrintTo(const FrameWindowCase& row, std::ostream* out) {
 
 class X11FrameWindows : public X11Platform, public testing::WithParamInterface<FrameWindowCase> {
 protected:
-    std::shared_ptr<FrameTarget> MakeWindow(FrameWindow kind) {
+    // The window's frame sink, which keeps the window alive.
+    std::shared_ptr<FrameSink> MakeWindow(FrameWindow kind) {
         switch (kind) {
         case FrameWindow::Show: {
             auto show = std::make_shared<X11ShowWindow>(display_, *pump_, pointer_);
             show->Move(0, 0, Width, Height);
             show->Show();
-            return show;
+            return {show, &show->DrawingTarget()};
         }
         case FrameWindow::Preview: {
             // The preview draws in a child it puts into the host's window.
             auto preview = std::make_shared<X11PreviewWindow>(display_, *pump_);
             EXPECT_TRUE(preview->SetParentOfPicture1(static_cast<WindowId>(window_)));
             preview->MovePicture1(0, 0, Width, Height);
-            return preview;
+            return {preview, &preview->DrawingTarget()};
         }
-        case FrameWindow::Hosted:
-            return X11HostedWindow::Open(display_, *pump_, window_);
+        case FrameWindow::Hosted: {
+            std::shared_ptr<X11HostedWindow> hosted = X11HostedWindow::Open(display_, *pump_, window_);
+            return hosted ? std::shared_ptr<FrameSink>(hosted, &hosted->DrawingTarget()) : nullptr;
+        }
         }
         return nullptr;
     }
@@ -258,11 +277,9 @@ protected:
 // from the last frame when that window goes.
 TEST_P(X11FrameWindows, RepaintWhatWasUncoveredFromTheLastFrame) {
     Display* x = display_->Handle();
-    const std::shared_ptr<FrameTarget> window = MakeWindow(GetParam().kind);
+    const std::shared_ptr<FrameSink> window = MakeWindow(GetParam().kind);
     ASSERT_TRUE(window);
-    Surface frame = CreateCompatibleDC(Surface{});
-    Bitmap bitmap = CreateCompatibleBitmap(frame, Width, Height);
-    SelectObject(frame, bitmap);
+    const Bitmap frame = window->CreateBackBuffer(Width, Height);
     Fill(frame.Pixels());
     // Events run until the screen shows `wanted` mismatches.
     const auto settle = [&](auto wanted) {
@@ -276,7 +293,7 @@ TEST_P(X11FrameWindows, RepaintWhatWasUncoveredFromTheLastFrame) {
         }
         return false;
     };
-    window->CopyFrame(frame, Width, Height);
+    window->PutFrame(frame, Width, Height);
     ASSERT_TRUE(settle([](int wrong) { return wrong == 0; })) << "the first frame";
 
     XSetWindowAttributes attributes{};
@@ -299,24 +316,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds, X11FrameWindows,
                                          FrameWindowCase{"SaverInAHostWindow", FrameWindow::Hosted}),
                          RowName{});
 
-TEST_F(X11Platform, AWindowSurfacesCompatibleBitmapsLiveInSharedMemory) {
+TEST_F(X11Platform, BackBuffersLiveInSharedMemory) {
     X11FrameOutput output(display_, window_);
-    Surface window = CreateWindowSurface(
-        [&output](int width, int height) { return output.CreateSharedBitmap(width, height); });
-    Surface backBuffer = CreateCompatibleDC(window);
-    Bitmap bitmap = CreateCompatibleBitmap(window, Width, Height);
-    Bitmap previous = SelectObject(backBuffer, bitmap);
+    Bitmap backBuffer = output.CreateBackBuffer(Width, Height);
     Fill(backBuffer.Pixels());
     ASSERT_TRUE(output.Put(backBuffer.Pixels(), Width, Height));
     EXPECT_TRUE(output.LastPutShared());
     EXPECT_EQ(Mismatches(), 0);
 
-    // A memory surface's own compatible bitmaps are ordinary ones.
-    Bitmap ordinary = CreateCompatibleBitmap(backBuffer, Width, Height);
+    // Other bitmaps are ordinary ones, put the plain way.
+    Bitmap ordinary = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
     Fill(ordinary.Pixels());
     ASSERT_TRUE(output.Put(ordinary.Pixels(), Width, Height));
     EXPECT_FALSE(output.LastPutShared());
-    SelectObject(backBuffer, previous);
+}
+
+// The output keeps the last frame's pixels itself: a show that frees its back
+// buffer leaves nothing dangling behind for a repaint.
+TEST_F(X11Platform, TheLastFrameOutlivesTheBackBufferItCameFrom) {
+    for (const bool shared : {true, false}) {
+        X11FrameOutput output(display_, window_, shared);
+        Bitmap backBuffer = output.CreateBackBuffer(Width, Height);
+        Fill(backBuffer.Pixels());
+        output.PutFrame(backBuffer, Width, Height);
+        DeleteObject(backBuffer);
+        Blacken();
+        ASSERT_GT(Mismatches(), 0) << "the window was blackened";
+        ASSERT_TRUE(output.PutLastFrame());
+        EXPECT_EQ(Mismatches(), 0) << (shared ? "shared output" : "plain output");
+    }
 }
 
 TEST_F(X11Platform, ASharedBitmapMayOutliveItsOutput) {
@@ -340,7 +368,13 @@ TEST_F(X11Platform, PuttingToAVanishedWindowDoesNotEndTheProcess) {
     Bitmap plain = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
     output.Put(plain.Pixels(), Width, Height);
     XSync(display_->Handle(), False);
-    SUCCEED();
+
+    // The connection still serves: a new window gets its frames.
+    NewWindow();
+    X11FrameOutput again(display_, window_);
+    Fill(plain.Pixels());
+    ASSERT_TRUE(again.Put(plain.Pixels(), Width, Height));
+    EXPECT_EQ(Mismatches(), 0);
 }
 
 TEST_F(X11Platform, EventsReachTheirHandlerOnlyWhilePendingEventsAreProcessed) {
