@@ -54,6 +54,8 @@ public:
         return differing;
     }
 
+    const std::vector<Xrgb>& Pixels() const { return pixels_; }
+
     int wholeFrames = 0;
     int partFrames = 0;
     std::int64_t sentPixels = 0;
@@ -137,6 +139,12 @@ public:
         }
     }
 
+    // One frame as the show loop renders it.
+    void Step(MirrorTarget& target) {
+        AdvanceRamp(show_.context, 100.0F);
+        RenderFrame(show_.context, target);
+    }
+
 private:
     TestShow& show_;
     PictureBox picName_;
@@ -183,6 +191,73 @@ TEST_P(FramePartsTest, TheWindowHoldsTheBackBufferAfterEveryFrame) {
     prepared.Render(target, Frames);
     EXPECT_EQ(target.wholeFrames, 1) << "only the first frame goes whole";
     EXPECT_EQ(target.partFrames, Frames - 1);
+}
+
+// Two shows of different sizes and kinds: a transparent picture over enhanced
+// stars, and random-colour messages over stock stars.
+struct TwoShowsSetup {
+    TwoShowsSetup() {
+        EXPECT_TRUE(RingPicture().save(folder.filePath("picture.bmp"), "BMP"));
+        Settings& a = picture.settings;
+        a.StarEnabl = -1;
+        a.NumStars = 80;
+        a.NumPics = 20;
+        a.TransPrnt = -1;
+        a.IsImage = 1;
+        a.ImagePath = folder.path().toStdString() + "/";
+        a.ImageName = "picture.bmp";
+        Settings& b = message.settings;
+        b.UserFntNm = "Liberation Sans";
+        b.UserText = "ZEB";
+        b.RandColor = -1;
+        b.StockField = 1;
+        b.StarEnabl = -1;
+        b.NumStars = 40;
+        b.NumPics = 15;
+    }
+
+    QTemporaryDir folder;
+    TestShow picture{5};
+    TestShow message{9};
+};
+
+constexpr int TwoShowsFrames = 60;
+
+std::vector<std::vector<Xrgb>> FramesAlone(TestShow& show, int width, int height) {
+    PreparedShow prepared(show, width, height);
+    MirrorTarget target(width, height);
+    std::vector<std::vector<Xrgb>> frames;
+    for (int frame = 0; frame < TwoShowsFrames; ++frame) {
+        prepared.Step(target);
+        frames.push_back(target.Pixels());
+    }
+    return frames;
+}
+
+TEST(TwoShows, DrawnInTurnGiveTheFramesEachGivesAlone) {
+    std::vector<std::vector<Xrgb>> pictureAlone;
+    std::vector<std::vector<Xrgb>> messageAlone;
+    {
+        TwoShowsSetup alone;
+        pictureAlone = FramesAlone(alone.picture, 320, 200);
+        messageAlone = FramesAlone(alone.message, 200, 150);
+    }
+    TwoShowsSetup both;
+    PreparedShow picture(both.picture, 320, 200);
+    PreparedShow message(both.message, 200, 150);
+    MirrorTarget pictureTarget(320, 200);
+    MirrorTarget messageTarget(200, 150);
+    for (std::size_t frame = 0; frame < TwoShowsFrames; ++frame) {
+        picture.Step(pictureTarget);
+        message.Step(messageTarget);
+        ASSERT_EQ(pictureTarget.Pixels(), pictureAlone[frame]) << "picture show, frame " << frame + 1;
+        ASSERT_EQ(messageTarget.Pixels(), messageAlone[frame]) << "message show, frame " << frame + 1;
+    }
+    // The shows drew something, and not the same.
+    EXPECT_NE(std::count(pictureAlone.back().begin(), pictureAlone.back().end(), Xrgb{0}),
+              static_cast<std::ptrdiff_t>(pictureAlone.back().size()));
+    EXPECT_NE(std::count(messageAlone.back().begin(), messageAlone.back().end(), Xrgb{0}),
+              static_cast<std::ptrdiff_t>(messageAlone.back().size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

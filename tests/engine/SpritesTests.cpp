@@ -131,6 +131,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageSizeTableTest,
                                                         463}),
                          RowName{});
 
+// In the preview a 100 x 75 picture's levels are drawn in a work box of 462
+// rows while the strip is 463 rows high: the smallest level, (0, 461, 2, 2),
+// loses its second row, which stays black.
+TEST_F(SpritesTest, PreviewStripRowBelowTheWorkBoxStaysBlack) {
+    show.state.PreviewMode = -1;
+    UseImage(Solid(100, 75, qRgb(255, 255, 255)));
+    Prepare();
+    ASSERT_EQ(Entry(1), (SizeEntry{0, 461, 2, 2}));
+    ASSERT_EQ(StripHeight(0), 463);
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(PixelAt(Strip(0), x, 461), 0xFFFFFFU) << x;
+        EXPECT_EQ(PixelAt(Strip(0), x, 462), 0U) << x;
+    }
+}
+
 // Every level is the whole picture scaled: a solid picture fills each level's
 // rectangle with its colour, to the last row (the preview's last row lies
 // below the box's first height and stays black).
