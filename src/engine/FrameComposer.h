@@ -4,6 +4,8 @@
 // what the last frame drew and paints the records into the back buffer.
 #pragma once
 
+#include "engine/CheckedMath.h"
+#include "engine/RenderFrame.h"
 #include "engine/SceneBuffers.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
@@ -85,6 +87,8 @@ private:
         bool transparent = false;
     };
     PictureCopy CopyFor(const PictureDraw& picture) const;
+    // Blackens, then paints the recorded stars and pictures.
+    void Paint();
     void Blacken();
     void CoverPicture(TileCover& cover, const PictureDraw& picture) const;
     void MarkDrawn(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
@@ -103,5 +107,33 @@ private:
     std::optional<std::int32_t> driftX_;
     std::optional<std::int32_t> driftY_;
 };
+
+// The two steps below run for every star or picture of a frame: defined
+// here, so that the motion models inline them.
+
+// Depth grows by a share of itself plus a constant; a zero ZoomDivisor
+// fails the division, and the step is skipped without raising.
+inline void FrameComposer::Deepen(float& depth, double increment) {
+    if (zoom_ != 0) {
+        SkipOnFailure([&] { depth = CheckedSingle(depth + static_cast<double>(depth) / zoom_ + increment); });
+    }
+}
+
+// L from the depth, clamped to 1 and the top level; HW and HH from it.
+inline void FrameComposer::ChooseLevel(float depth) {
+    // A level beyond 16 bits (a stock picture hovering for hundreds of
+    // frames) fails, and L keeps the previous picture's value.
+    if (const std::optional<std::int16_t> level = SizeLevelForDepth(depth, state_.SizeLevels)) {
+        values_.L = *level;
+    }
+    if (values_.L > top_) {
+        values_.L = top_;
+    } else if (values_.L < 1) {
+        values_.L = 1;
+    }
+    const SizeEntry& entry = state_.SizeTable.Level(values_.L);
+    SkipOnFailure([&] { values_.HW = CheckedInteger<std::int16_t>(entry.Width / 2); });
+    SkipOnFailure([&] { values_.HH = CheckedInteger<std::int16_t>(entry.Height / 2); });
+}
 
 } // namespace nimbolo

@@ -9,6 +9,16 @@
 
 namespace nimbolo {
 
+void FrameComposer::Paint() {
+    Blacken();
+    for (const StarDraw& star : buffers_.StarDraws) {
+        PaintStar(star);
+    }
+    for (const PictureDraw& picture : buffers_.PictureDraws) {
+        PaintPicture(picture);
+    }
+}
+
 // Step 1, the black frame: what the last frame drew is blackened (all of it
 // when that is unknown); the rest of the buffer is black already. Tiles that a
 // picture of this frame overwrites whole are left as they are: nothing of

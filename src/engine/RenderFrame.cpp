@@ -36,42 +36,11 @@ void FrameComposer::Compose() {
         SortDrawOrder(state_.DrawOrder, state_.Pics);
         stock ? StockPictures() : EnhancedPictures();
     }
-    Blacken();
-    for (const StarDraw& star : buffers_.StarDraws) {
-        PaintStar(star);
-    }
-    for (const PictureDraw& picture : buffers_.PictureDraws) {
-        PaintPicture(picture);
-    }
+    Paint();
 }
 
 void FrameComposer::DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     buffers_.StarDraws.push_back({x1, y1, x2, y2, StarWhite, true});
-}
-
-// Depth grows by a share of itself plus a constant; a zero ZoomDivisor
-// fails the division, and the step is skipped without raising.
-void FrameComposer::Deepen(float& depth, double increment) {
-    if (zoom_ != 0) {
-        SkipOnFailure([&] { depth = CheckedSingle(depth + static_cast<double>(depth) / zoom_ + increment); });
-    }
-}
-
-// L from the depth, clamped to 1 and the top level; HW and HH from it.
-void FrameComposer::ChooseLevel(float depth) {
-    // A level beyond 16 bits (a stock picture hovering for hundreds of
-    // frames) fails, and L keeps the previous picture's value.
-    if (const std::optional<std::int16_t> level = SizeLevelForDepth(depth, state_.SizeLevels)) {
-        values_.L = *level;
-    }
-    if (values_.L > top_) {
-        values_.L = top_;
-    } else if (values_.L < 1) {
-        values_.L = 1;
-    }
-    const SizeEntry& entry = state_.SizeTable.Level(values_.L);
-    SkipOnFailure([&] { values_.HW = CheckedInteger<std::int16_t>(entry.Width / 2); });
-    SkipOnFailure([&] { values_.HH = CheckedInteger<std::int16_t>(entry.Height / 2); });
 }
 
 std::int16_t TopSizeLevel(const ShowContext& show) {
