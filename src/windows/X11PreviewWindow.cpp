@@ -5,6 +5,7 @@
 #include "common/ProgramIdentity.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "windows/X11FrameWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -53,22 +54,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
 
     // Picture1: black, borderless, 24-bit TrueColor where the server has it,
     // so that frames go out unconverted whatever the host's visual.
-    XVisualInfo visual{};
-    Visual* chosen = DefaultVisual(x, screen);
-    int depth = DefaultDepth(x, screen);
-    XSetWindowAttributes attributes{};
-    unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
-    if (XMatchVisualInfo(x, screen, 24, TrueColor, &visual) != 0) {
-        chosen = visual.visual;
-        depth = visual.depth;
-        colormap_ = XCreateColormap(x, root, chosen, AllocNone);
-        attributes.colormap = colormap_;
-        mask |= CWColormap;
-    }
-    attributes.background_pixel = 0;
-    attributes.border_pixel = 0;
-    attributes.event_mask = StructureNotifyMask | ExposureMask;
-    picture1_ = XCreateWindow(x, formWindow_, 0, 0, 1, 1, 0, depth, InputOutput, chosen, mask, &attributes);
+    picture1_ = CreateFrameWindow(x, formWindow_, 0, 0, StructureNotifyMask | ExposureMask, false, colormap_);
     // Picture1 says it takes the close message, as a top-level window would.
     protocols_ = XInternAtom(x, "WM_PROTOCOLS", False);
     deleteWindow_ = XInternAtom(x, "WM_DELETE_WINDOW", False);

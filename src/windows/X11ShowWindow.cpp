@@ -7,6 +7,7 @@
 #include "platform/PointerDisplay.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "windows/X11FrameWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -101,24 +102,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     }
 
     // A 24-bit TrueColor window takes our pixels as they are.
-    XVisualInfo visual{};
-    Visual* chosen = DefaultVisual(x, screen);
-    int depth = DefaultDepth(x, screen);
-    XSetWindowAttributes attributes{};
-    unsigned long mask = CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask;
-    if (XMatchVisualInfo(x, screen, 24, TrueColor, &visual) != 0) {
-        chosen = visual.visual;
-        depth = visual.depth;
-        colormap_ = XCreateColormap(x, root, chosen, AllocNone);
-        attributes.colormap = colormap_;
-        mask |= CWColormap;
-    }
-    attributes.override_redirect = True;
-    attributes.background_pixel = 0;
-    attributes.border_pixel = 0;
-    attributes.event_mask = ShowEventMask;
-    window_ = XCreateWindow(x, root, screenLeft_, screenTop_, 1, 1, 0, depth, InputOutput, chosen, mask,
-                            &attributes);
+    window_ = CreateFrameWindow(x, root, screenLeft_, screenTop_, ShowEventMask, true, colormap_);
 
     const std::string title(ShowCaption);
     XStoreName(x, window_, title.c_str());
