@@ -16,6 +16,7 @@
 #include "engine/ShowState.h"
 #include "engine/Sprites.h"
 #include "engine/StartShow.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
@@ -119,9 +120,6 @@ Settings PictureSettings(int width, int height) {
 // pictures are spread over every depth.
 struct RunningShow {
     explicit RunningShow(Settings fromSettings) : settings(std::move(fromSettings)) {
-        window = CreateCompatibleDC(Surface{});
-        windowBitmap = CreateCompatibleBitmap(window, FrameWidth, FrameHeight);
-        SelectObject(window, windowBitmap);
         state.LoopsPerTenth = 0;
         NoWindows windows;
         StartShow(context, windows);
@@ -146,8 +144,7 @@ struct RunningShow {
     Random random{12345};
     QuietServices services;
     ShowContext context{settings, state, random, services};
-    Surface window;
-    Bitmap windowBitmap;
+    MemoryFrameSink window{FrameWidth, FrameHeight};
     PictureBox picName{1, 1};
 };
 
@@ -194,9 +191,6 @@ struct PreparingShow {
     explicit PreparingShow(Settings fromSettings) : settings(std::move(fromSettings)) {
         state.SceneWidth = FrameWidth;
         state.SceneHeight = FrameHeight;
-        window = CreateCompatibleDC(Surface{});
-        windowBitmap = CreateCompatibleBitmap(window, 16, 16);
-        SelectObject(window, windowBitmap);
     }
     void Prepare() { PrepareSprites(context, picName, window); }
     void Release() { ReleaseSprites(context); }
@@ -206,8 +200,7 @@ struct PreparingShow {
     Random random{1};
     QuietServices services;
     ShowContext context{settings, state, random, services};
-    Surface window;
-    Bitmap windowBitmap;
+    MemoryFrameSink window{16, 16};
     PictureBox picName{1, 1};
 };
 
@@ -317,12 +310,13 @@ void PrepareLargeTransparentPicture(benchmark::State& state) {
         inKernel += ProcessSystemSeconds() - systemStart;
         state.PauseTiming();
         // The back buffer is drawn into from the first frame on.
-        std::memset(show.state.BackBuffer.Surface.Pixels().data, 0, FrameBytes);
+        std::memset(show.context.buffers.BackBuffer.Surface.Pixels().data, 0, FrameBytes);
         const double peak = static_cast<double>(PeakResidentBytes());
         state.counters["peak_MB"] = peak / 1e6;
         state.counters["peak_ratio"] = peak / static_cast<double>(LargeStripBytes() + FrameBytes);
-        const PixelBuffer strip = show.state.SpriteStrips.at(0).Surface.Pixels();
-        const auto stripBytes = static_cast<std::size_t>(strip.pitch) * static_cast<std::size_t>(strip.height);
+        const PixelBuffer strip = show.context.buffers.SpriteStrips.at(0).Surface.Pixels();
+        const auto stripBytes =
+            static_cast<std::size_t>(strip.pitch) * static_cast<std::size_t>(strip.height);
         const double clearStart = ProcessCpuSeconds();
         std::memset(strip.data, 0, stripBytes);
         benchmark::ClobberMemory();

@@ -9,6 +9,7 @@
 #include "engine/ShowState.h"
 #include "engine/Sprites.h"
 #include "engine/StartShow.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/Gdi.h"
@@ -61,9 +62,6 @@ struct CrowdedShow final : SaverWindows {
         state.CentreX = FrameWidth / 2;
         state.CentreY = FrameHeight / 2;
         InitScene(context);
-        window = CreateCompatibleDC(Surface{});
-        windowBitmap = CreateCompatibleBitmap(window, FrameWidth, FrameHeight);
-        SelectObject(window, windowBitmap);
         picName.SetBackColor(0);
         PrepareSprites(context, picName, window);
         for (int frame = 0; frame < 100; ++frame) {
@@ -82,8 +80,7 @@ struct CrowdedShow final : SaverWindows {
     Random random{4800};
     SteadyServices services;
     ShowContext context{settings, state, random, services};
-    Surface window;
-    Bitmap windowBitmap;
+    MemoryFrameSink window{FrameWidth, FrameHeight};
     PictureBox picName;
 };
 

@@ -4,6 +4,8 @@
 // full-screen show with the default settings and with 75 pictures and 200
 // stars (frames per second, copy time, idle phase against its intended
 // length); and the time from process start to the first frame.
+#include "common/CommonRoutines.h"
+#include "common/Random.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
@@ -18,9 +20,7 @@
 #include "platform/x11/X11WindowSystem.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
-#include "common/CommonRoutines.h"
 #include "startup/Main.h"
-#include "common/Random.h"
 #include "windows/X11SaverWindows.h"
 
 #include <QApplication>
@@ -143,11 +143,7 @@ void CopyToWindow(benchmark::State& state) {
         return;
     }
     X11FrameOutput output(screen.display, screen.window);
-    Surface windowSurface = CreateWindowSurface(
-        [&output](int width, int height) { return output.CreateSharedBitmap(width, height); });
-    Surface backBuffer = CreateCompatibleDC(windowSurface);
-    Bitmap frame = CreateCompatibleBitmap(windowSurface, screen.width, screen.height);
-    Bitmap previous = SelectObject(backBuffer, frame);
+    Bitmap frame = output.CreateBackBuffer(screen.width, screen.height);
     std::memset(frame.Pixels().data, 0x20, static_cast<std::size_t>(frame.Pixels().pitch) * screen.height);
     X11FrameOutput plainOutput(screen.display, screen.window, false);
     Bitmap plainFrame = Bitmap::Create(PixelFormat::Xrgb32, screen.width, screen.height);
@@ -159,7 +155,7 @@ void CopyToWindow(benchmark::State& state) {
     bool shared = true;
     for (auto _ : state) {
         auto start = Clock::now();
-        output.Put(backBuffer.Pixels(), screen.width, screen.height);
+        output.PutFrame(frame, screen.width, screen.height);
         showCopy += Milliseconds(Clock::now() - start);
         shared = shared && output.LastPutShared();
         start = Clock::now();
@@ -169,7 +165,6 @@ void CopyToWindow(benchmark::State& state) {
         plainOutput.Put(plainFrame.Pixels(), screen.width, screen.height);
         plainPut += Milliseconds(Clock::now() - start);
     }
-    SelectObject(backBuffer, previous);
     const auto n = static_cast<double>(state.iterations());
     state.counters["show_copy_ms"] = showCopy / n;
     state.counters["bare_shm_put_ms"] = barePut / n;

@@ -14,12 +14,11 @@
 namespace nimbolo {
 namespace {
 
-template <typename Test>
-void RunLoop(ShowContext& show, FrameTarget& target, float rampDivisor, Test&& goOn) {
+template <typename Test> void RunLoop(ShowContext& show, FrameSink& frames, float rampDivisor, Test&& goOn) {
     double lateness = 0;
     while (goOn()) {
         AdvanceRamp(show, rampDivisor);
-        SkipOnFailure([&] { RenderFrame(show, target); });
+        SkipOnFailure([&] { RenderFrame(show, frames); });
         lateness = RunIdlePhase(show, lateness);
     }
 }
@@ -57,12 +56,12 @@ double RunIdlePhase(ShowContext& show, double lateness) {
     return length > 0 ? std::min(now - deadline, length) : 0;
 }
 
-void RunShowLoop(ShowContext& show, FrameTarget& target) {
-    RunLoop(show, target, 100.0F, [&] { return !show.state.StopRequested; });
+void RunShowLoop(ShowContext& show, FrameSink& frames) {
+    RunLoop(show, frames, 100.0F, [&] { return !show.state.StopRequested; });
 }
 
-void RunPreviewLoop(ShowContext& show, FrameTarget& target, WindowSystem& windows) {
-    RunLoop(show, target, 200.0F, [&] {
+void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows) {
+    RunLoop(show, frames, 200.0F, [&] {
         bool hostExists = false;
         SkipOnFailure([&] { hostExists = windows.IsWindow(show.state.PreviewParent); });
         return hostExists && !show.state.StopRequested;

@@ -9,17 +9,17 @@
 
 namespace nimbolo {
 
-class FrameTarget;
+class FrameSink;
 class WindowSystem;
 
 // The full-screen variant, run from the show window's first activation. The
 // caller clears StopRequested right before. Ramp limit WarpSpeed / 100.
-void RunShowLoop(ShowContext& show, FrameTarget& target);
+void RunShowLoop(ShowContext& show, FrameSink& frames);
 
 // The preview variant, run at the end of the preview window's load: it goes on
 // while IsWindow(PreviewParent) holds and no stop is requested. Ramp limit
 // WarpSpeed / 200.
-void RunPreviewLoop(ShowContext& show, FrameTarget& target, WindowSystem& windows);
+void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows);
 
 // Doubles WarpRamp while it is below the limit (WarpSpeed / divisor, compared
 // in 32-bit floats).

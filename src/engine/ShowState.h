@@ -1,11 +1,9 @@
 // The run-time state of a show shared by the engine and the saver windows:
-// show parameters, scene geometry, the scene lists and the pre-rendered sizes.
+// show parameters, scene geometry, the scene lists and the pre-rendered
+// sizes. The surfaces the show draws with are its SceneBuffers.
 #pragma once
 
-#include "engine/ChangedArea.h"
-#include "engine/DirtyRegion.h"
 #include "engine/SizeTable.h"
-#include "engine/Sprites.h"
 #include "platform/WindowSystem.h"
 
 #include <cstdint>
@@ -72,24 +70,9 @@ struct ShowState {
     // Colour of the most recently placed picture; kept across shows.
     std::int32_t LastColourIndex = 0;
 
-    // Pre-rendered sizes and drawing surfaces (PrepareSprites). The size table
-    // keeps entries that a later preparation does not write.
+    // Where each size lies in the strips (PrepareSprites); keeps entries that
+    // a later preparation does not write.
     nimbolo::SizeTable SizeTable;
-    std::vector<MemorySurface> SpriteStrips;
-    MemorySurface MaskStrip;
-    // The mask and the first strip planned into runs for fast transparent
-    // copies; empty unless a mask was made.
-    TransparentRuns MaskRuns;
-    MemorySurface BackBuffer;
-    // What the last frame drew into the BackBuffer: the next frame blackens
-    // just that. Whole after every preparation and release.
-    DirtyRegion BackBufferDirty;
-    // The tiles the frame being composed overwrites whole (kept to reuse its
-    // memory from frame to frame).
-    TileCover BackBufferCover;
-    // What the frame being sent changes in the window (kept to reuse its
-    // memory from frame to frame).
-    ChangedArea FrameChanges;
 
     // Shared with the full-screen window's exit rules.
     std::int16_t MouseMoveCount = 0;

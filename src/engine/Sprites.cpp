@@ -7,6 +7,8 @@
 #include "common/Conversions.h"
 #include "engine/CheckedMath.h"
 #include "engine/ShowState.h"
+#include "engine/SpriteSteps.h"
+#include "platform/FrameSink.h"
 #include "platform/SystemServices.h"
 #include "platform/picture/PictureBox.h"
 #include "settings/Settings.h"
@@ -25,42 +27,27 @@ namespace {
 // The drop shadow's grey.
 constexpr ColorRef ShadowColour = 0xC0C0C0;
 
-// A strip wider or taller than this is never drawn: its copies take their
-// sizes as 16-bit values.
-constexpr std::int32_t MaxStripSide = INT16_MAX;
-
 // The most characters of UserText a message is prepared from.
 constexpr std::size_t MaxMessageCharacters = 32767;
 
-// CreateCompatibleDC, CreateCompatibleBitmap and SelectObject, each step on
-// its own.
-MemorySurface CreateMemorySurface(const Surface& model, std::int32_t width, std::int32_t height) {
-    MemorySurface memory;
-    memory.Surface = CreateCompatibleDC(model);
-    memory.Bitmap = CreateCompatibleBitmap(model, width, height);
-    memory.PreviousBitmap = SelectObject(memory.Surface, memory.Bitmap);
-    return memory;
-}
-
-void ReleaseMemorySurface(MemorySurface& memory) {
-    SelectObject(memory.Surface, memory.PreviousBitmap);
-    DeleteObject(memory.Bitmap);
-    DeleteDC(memory.Surface);
-    memory = MemorySurface{};
-}
-
-// A rectangle copy whose width and height travel as 16-bit values: beyond
-// 32,767 pixels the copy fails (error 6) and draws nothing.
-bool BitBlt16(Surface& dest, std::int32_t width, std::int32_t height, const Surface& source, RasterOp op) {
-    return BitBlt(dest, 0, 0, CheckedInteger<std::int16_t>(width), CheckedInteger<std::int16_t>(height),
-                  source, 0, 0, op);
+// Calls visit(byte offset, character number) at the start of each UTF-8
+// character of `text` until it returns true; continuation bytes (10xxxxxx)
+// belong to the character before. True when a visit returned true.
+template <typename Visit> bool ForEachCharacter(std::string_view text, Visit&& visit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u && visit(i, characters++)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Fills strip `strip` from the work surface; a strip too large for the copy
 // is left without a bitmap, so that it draws nothing rather than a black box.
 void CopyIntoStrip(MemorySurface& strip, std::int32_t width, std::int32_t height, const Surface& work) {
     if (!SkipOnFailure([&] { BitBlt16(strip.Surface, width, height, work, RasterOp::SRCCOPY); })) {
-        ReleaseMemorySurface(strip);
+        strip = MemorySurface{};
     }
 }
 
@@ -79,72 +66,50 @@ MemorySurface MakeStrip(PictureBox& picName, std::int32_t width, std::int32_t he
     if (handOver) {
         SkipOnFailure([&] { taken = picName.TakeImage(); });
     }
-    MemorySurface strip;
     if (taken) {
-        strip.Surface = CreateCompatibleDC(picName.hDC());
-        strip.Bitmap = taken.TopRows(height);
-        strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
-        return strip;
+        return MemorySurface::Holding(taken.TopRows(height));
     }
-    strip = CreateMemorySurface(picName.hDC(), width, height);
+    MemorySurface strip = CreateMemorySurface(picName.hDC(), width, height);
     CopyIntoStrip(strip, width, height, picName.hDC());
     picName.ClearPicture();
     return strip;
-}
-
-// A size's rectangle in the strips; a measure that failed leaves its field
-// as it was.
-void WriteEntry(SizeEntry& entry, std::int32_t top, std::optional<std::int32_t> width,
-                std::optional<std::int32_t> height) {
-    entry.Left = 0;
-    entry.Top = top;
-    if (width) {
-        entry.Width = *width;
-    }
-    if (height) {
-        entry.Height = *height;
-    }
 }
 
 // The text the message strips are prepared from: at most its first
 // MaxMessageCharacters characters (a text that long never fits a strip at any
 // size worth flying), cut between two UTF-8 characters.
 std::string_view MessageText(std::string_view text) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // Continuation bytes (10xxxxxx) belong to the character before.
-        if ((byte & 0xC0u) != 0x80u && characters++ == MaxMessageCharacters) {
-            return text.substr(0, i);
+    std::size_t cut = text.size();
+    ForEachCharacter(text, [&](std::size_t offset, std::size_t character) {
+        if (character != MaxMessageCharacters) {
+            return false;
         }
-    }
-    return text;
+        cut = offset;
+        return true;
+    });
+    return text.substr(0, cut);
 }
 
 // Whether the text is surely wider than a strip can be at the box's current
 // font: prefixes of growing length are measured first, so that a long text
 // is found too wide without laying all of it out.
 bool SurelyTooWide(PictureBox& picName, std::string_view text) {
-    std::size_t characters = 0;
     std::size_t nextCheck = 256;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0u) == 0x80u || characters++ != nextCheck) {
-            continue;
+    return ForEachCharacter(text, [&](std::size_t offset, std::size_t character) {
+        if (character != nextCheck) {
+            return false;
         }
         double width = 0;
-        SkipOnFailure([&] { width = picName.TextWidth(text.substr(0, i)); });
-        if (width > MaxStripSide) {
-            return true;
-        }
+        SkipOnFailure([&] { width = picName.TextWidth(text.substr(0, offset)); });
         nextCheck *= 8;
-    }
-    return false;
+        return width > MaxStripSide;
+    });
 }
 
 void PrepareMessage(ShowContext& show, PictureBox& picName) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
+    SceneBuffers& buffers = show.buffers;
     const std::string text(MessageText(settings.UserText));
 
     std::int32_t start = settings.UserFntSz;
@@ -160,11 +125,11 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
     SkipOnFailure([&] { picName.SetFontSize(start); });
 
     const int stripCount = settings.RandColor != 0 ? 5 : 1;
-    state.SpriteStrips.clear();
+    buffers.SpriteStrips.clear();
     // A strip past the copies' 16-bit sizes is never drawn: such a message
     // is not prepared at all (its strips stay empty, the table as it was).
     const auto leaveEmpty = [&] {
-        state.SpriteStrips.resize(static_cast<std::size_t>(stripCount));
+        buffers.SpriteStrips.resize(static_cast<std::size_t>(stripCount));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     };
     if (start >= 1 && SurelyTooWide(picName, text)) {
@@ -237,195 +202,22 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
         // height stay black.
         // All surfaces share one pixel format, so the strip is made like the
         // work surface: plain memory, never the window's shared image memory.
-        state.SpriteStrips.push_back(MakeStrip(picName, width, stripHeight));
+        buffers.SpriteStrips.push_back(MakeStrip(picName, width, stripHeight));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     }
 }
 
-// Where the levels of a w x h top level lie in an image strip, from the top
-// level down, and the strip's height. The level heights fall by h / n per
-// level and the widths by the same fraction of w, so level j is j / n of the
-// top level; all in 32-bit floats, as the table's numbers depend on it. A
-// value whose step fails stays unset.
-struct ImageLayout {
-    struct Level {
-        int level = 0;
-        std::int32_t top = 0;
-        std::optional<std::int32_t> width;
-        std::optional<std::int32_t> height;
-    };
-    std::vector<Level> levels;
-    std::int32_t height = 0;
-};
-
-ImageLayout LayOutLevels(std::int32_t w, std::int32_t h, int levels) {
-    float step = 0.0F;
-    float widthStep = 0.0F;
-    SkipOnFailure([&] { step = CheckedSingle(static_cast<double>(h) / levels); });
-    SkipOnFailure([&] { widthStep = CheckedSingle(step * CheckedDivide(w, h)); });
-    ImageLayout layout;
-    layout.levels.reserve(static_cast<std::size_t>(levels));
-    std::int32_t y = 0;
-    float levelWidth = static_cast<float>(w);
-    float levelHeight = static_cast<float>(h);
-    for (int level = levels; level >= 1; --level) {
-        ImageLayout::Level& entry = layout.levels.emplace_back();
-        entry.level = level;
-        entry.top = y;
-        SkipOnFailure([&] { entry.width = NearestInt32(levelWidth); });
-        SkipOnFailure([&] { entry.height = NearestInt32(levelHeight); });
-        SkipOnFailure([&] { y = NearestInt32(y + static_cast<double>(levelHeight)); });
-        levelHeight -= step;
-        levelWidth -= widthStep;
-    }
-    layout.height = y;
-    return layout;
-}
-
-// The top level's size: w x h when its strip fits the copies' 16-bit sizes,
-// otherwise the largest size in the same proportions whose strip does.
-std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_t h, int levels) {
-    const auto fits = [&](std::int32_t height) {
-        return LayOutLevels(w, height, levels).height <= MaxStripSide;
-    };
-    if (w <= 0 || h <= 0 || (w <= MaxStripSide && fits(h))) {
-        return {w, h};
-    }
-    std::int32_t height = h;
-    if (w > MaxStripSide) {
-        height = static_cast<std::int32_t>(std::int64_t{MaxStripSide} * h / w);
-    }
-    // The strip is about (n + 1) / 2 top levels tall: start from that
-    // estimate and step down to the first height that fits.
-    const std::int32_t tall = LayOutLevels(w, height, levels).height;
-    if (tall > MaxStripSide) {
-        height = std::min<std::int32_t>(
-            height - 1, static_cast<std::int32_t>(std::int64_t{height} * MaxStripSide / tall) + 1);
-    }
-    while (height > 1 && !fits(height)) {
-        --height;
-    }
-    height = std::max(height, 1);
-    const auto width = static_cast<std::int32_t>(
-        std::clamp<double>(RoundHalfEven(static_cast<double>(w) * height / h), 1.0, MaxStripSide));
-    return {width, height};
-}
-
-// A memory surface holding a monochrome bitmap, for the transparency mask.
-MemorySurface CreateMonoSurface(const Surface& model, std::int32_t width, std::int32_t height) {
-    MemorySurface memory;
-    memory.Surface = CreateCompatibleDC(model);
-    memory.Bitmap = CreateBitmap(width, height, 1, 1);
-    memory.PreviousBitmap = SelectObject(memory.Surface, memory.Bitmap);
-    return memory;
-}
-
-// The picture is loaded into the work surface and every level is then drawn
-// straight into a strip made at its final size: nothing of the strip is
-// allocated, copied or cleared twice. A picture whose strip would not fit is
-// first scaled down to the largest size that does.
-void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& path) {
-    const Settings& settings = show.settings;
-    ShowState& state = show.state;
-    const bool preview = state.PreviewMode != 0;
-    const int levels = preview ? 24 : 48;
-    Surface& work = picName.hDC();
-
-    // Shrinking ORs the dropped pixels into the kept ones, so thin bright
-    // lines survive on a dark background.
-    SetStretchBltMode(work, StretchMode::WHITEONBLACK);
-    picName.SetAutoSize(true);
-    // A file that is not a picture leaves the box black; the levels are cut
-    // from that.
-    SkipOnFailure([&] { picName.LoadPicture(path); });
-    picName.SetAutoSize(false);
-
-    const std::int32_t boxWidth = picName.Width();
-    const std::int32_t boxHeight = picName.Height();
-    // The preview flies the picture at half size.
-    const std::int32_t halfWidth = preview ? boxWidth / 2 : boxWidth;
-    const std::int32_t halfHeight = preview ? boxHeight / 2 : boxHeight;
-    const auto [w, h] = FittedTopLevel(halfWidth, halfHeight, levels);
-    const bool scaled = preview || w != boxWidth || h != boxHeight;
-
-    const ImageLayout layout = LayOutLevels(w, h, levels);
-    for (const ImageLayout::Level& level : layout.levels) {
-        WriteEntry(state.SizeTable.Level(level.level), level.top, level.width, level.height);
-    }
-
-    state.SpriteStrips.clear();
-    MemorySurface& strip = state.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
-    if (strip.Bitmap.IsAbsent()) {
-        // No strip (no memory for it): the pictures draw nothing.
-        ReleaseMemorySurface(strip);
-    } else {
-        SetStretchBltMode(strip.Surface, StretchMode::WHITEONBLACK);
-        // The top level: the loaded picture itself, or scaled to its size.
-        if (scaled) {
-            StretchBlt(strip.Surface, 0, 0, w, h, work, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
-        } else {
-            BitBlt(strip.Surface, 0, 0, w, h, work, 0, 0, RasterOp::SRCCOPY);
-        }
-        // With transparency, the mask is made as the levels are drawn: each
-        // level's rows are split into mask bits and picture soon after they
-        // are drawn, while they are still in the cache. The key colour is
-        // pixel (1, 1), which lies in the top level; the top level itself is
-        // split last, as every level is stretched from it as it was loaded.
-        const bool transparent = settings.TransPrnt != 0;
-        if (transparent) {
-            state.MaskStrip = CreateMonoSurface(work, w, layout.height);
-        }
-        const ColorRef key = transparent ? GetPixel(strip.Surface, 1, 1) : CLR_INVALID;
-        const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= MaxStripSide &&
-                                  layout.height <= MaxStripSide && !state.MaskStrip.Bitmap.IsAbsent();
-        std::int32_t splitTo = h;
-        // Every other level is stretched from the top level, which no later
-        // level overwrites.
-        for (const ImageLayout::Level& level : layout.levels) {
-            if (level.level == levels || !level.width || !level.height) {
-                continue;
-            }
-            // Levels are stacked downwards, and rounding can make one overlap
-            // the last row of the one before: the rows above this level's
-            // top are final.
-            if (splitByLevel && level.top > splitTo) {
-                SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, level.top - splitTo);
-                splitTo = level.top;
-            }
-            StretchBlt(strip.Surface, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w, h,
-                       RasterOp::SRCCOPY);
-        }
-        if (splitByLevel) {
-            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, splitTo, layout.height - splitTo);
-            SplitOffKeyColour(strip.Surface, state.MaskStrip.Surface, key, 0, h);
-            state.MaskRuns = TransparentRuns::FromKeyBits(state.MaskStrip.Surface);
-        } else if (transparent) {
-            // A picture narrower or lower than 2 pixels has no pixel (1, 1)
-            // in its top level: the mask is made from the finished strip.
-            const ColorRef finishedKey = GetPixel(strip.Surface, 1, 1);
-            state.MaskRuns =
-                finishedKey != CLR_INVALID
-                    ? MakeMask(state.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
-                    : TransparentRuns(state.MaskStrip.Surface, strip.Surface);
-        }
-    }
-    // The work surface is done with: shrunk before it is cleared, so that
-    // clearing costs nothing.
-    SkipOnFailure([&] { picName.SetSize(1, 1); });
-    picName.ClearPicture();
-}
-
 } // namespace
 
-void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windowSurface) {
+void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames) {
     Settings& settings = show.settings;
     ShowState& state = show.state;
 
     // Whatever an earlier window of this process left behind goes first; the
     // size table alone keeps its entries.
     ReleaseSprites(show);
-    state.BackBuffer = CreateMemorySurface(windowSurface, state.SceneWidth, state.SceneHeight);
-    state.BackBufferDirty.MarkWhole();
+    show.buffers.BackBuffer =
+        MemorySurface::Holding(frames.CreateBackBuffer(state.SceneWidth, state.SceneHeight));
     picName.SetBackColor(0);
 
     std::string path;
@@ -461,12 +253,10 @@ TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t 
         return TransparentRuns::FromKeyBits(maskSurface);
     }
 
-    Surface mono1 = CreateCompatibleDC(maskSurface);
-    Surface mono2 = CreateCompatibleDC(maskSurface);
-    Bitmap bitmap1 = CreateBitmap(width, height, 1, 1);
-    Bitmap bitmap2 = CreateBitmap(width, height, 1, 1);
-    Bitmap previous1 = SelectObject(mono1, bitmap1);
-    Bitmap previous2 = SelectObject(mono2, bitmap2);
+    MemorySurface scratch1 = CreateMonoSurface(width, height);
+    MemorySurface scratch2 = CreateMonoSurface(width, height);
+    Surface& mono1 = scratch1.Surface;
+    Surface& mono2 = scratch2.Surface;
 
     // Colour to monochrome: 1 exactly where the strip holds the key colour.
     // Each copy reports whether it drew.
@@ -491,31 +281,13 @@ TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t 
     TransparentRuns runs = drawn && whole(maskSurface) && whole(stripSurface) && whole(mono1)
                                ? TransparentRuns::FromKeyBits(mono1)
                                : TransparentRuns(maskSurface, stripSurface);
-
-    SelectObject(mono1, previous1);
-    SelectObject(mono2, previous2);
-    DeleteObject(bitmap1);
-    DeleteObject(bitmap2);
-    DeleteDC(mono2);
-    DeleteDC(mono1);
     return runs;
 }
 
 void ReleaseSprites(ShowContext& show) {
-    ShowState& state = show.state;
-    ReleaseMemorySurface(state.BackBuffer);
-    state.BackBufferDirty.MarkWhole();
-    if (!state.SpriteStrips.empty()) {
-        ReleaseMemorySurface(state.SpriteStrips.front());
-    }
-    // Only an image preparation with transparency made a mask; otherwise it
-    // is already empty.
-    ReleaseMemorySurface(state.MaskStrip);
-    state.MaskRuns = TransparentRuns();
-    for (std::size_t k = 1; k < state.SpriteStrips.size(); ++k) {
-        ReleaseMemorySurface(state.SpriteStrips[k]);
-    }
-    state.SpriteStrips.clear();
+    // The buffers go as a whole; a later frame (there should be none) would
+    // blacken all of a new back buffer.
+    show.buffers = SceneBuffers{};
 }
 
 } // namespace nimbolo

@@ -10,30 +10,21 @@
 
 namespace nimbolo {
 
+class FrameSink;
 class PictureBox;
-
-// One drawable memory surface: the surface, the colour bitmap made for it,
-// and the bitmap it held before, selected back before both are freed. A
-// surface never created holds absent handles.
-struct MemorySurface {
-    nimbolo::Surface Surface;
-    nimbolo::Bitmap Bitmap;
-    nimbolo::Bitmap PreviousBitmap;
-};
 
 // The colours of the five strips in random-colour message mode: blue, red,
 // green, purple, yellow.
 inline constexpr ColorRef StripColours[5] = {0xFF0000, 0x0000FF, 0x00FF00, 0xC000C0, 0x00FFFF};
 
-// Fills SizeTable, SpriteStrips, MaskStrip and the BackBuffer for the window
-// being loaded; every failing step is skipped. `picName` is the window's
-// hidden work surface (black background), which the strips are made
-// compatible with; `windowSurface` is the surface the show draws into (the
-// full-screen window, or the preview's drawing box), which the back buffer is
-// made compatible with (CreateCompatibleBitmap of it).
-// Clears Settings' IsImage when the picture file is missing. Lets pending
-// events run after each message strip.
-void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windowSurface);
+// Fills the SizeTable and the show's buffers (strips, mask, the BackBuffer)
+// for the window being loaded; every failing step is skipped. `picName` is
+// the window's hidden work surface (black background), which the strips are
+// made compatible with; `frames` is where the show's frames go (the
+// full-screen window, or the preview's drawing box), which makes the back
+// buffer. Clears Settings' IsImage when the picture file is missing. Lets
+// pending events run after each message strip.
+void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames);
 
 // Turns `stripSurface` into the pair for transparent drawing: `maskSurface`
 // becomes white where the strip holds `keyColour` and black elsewhere, and
@@ -43,7 +34,7 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, const Surface& windo
 TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
                          ColorRef keyColour);
 
-// Frees the back buffer, strip 0, the mask and strips 1 to 4, in that order.
+// Frees the show's buffers: the back buffer, the strips and the mask.
 void ReleaseSprites(ShowContext& show);
 
 } // namespace nimbolo

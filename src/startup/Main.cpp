@@ -4,13 +4,13 @@
 // not) and start-up goes on.
 #include "startup/Main.h"
 
-#include "engine/ShowState.h"
-#include "settings/Settings.h"
 #include "common/CommonRoutines.h"
 #include "common/Conversions.h"
 #include "common/ErrorReporting.h"
 #include "common/ProgramIdentity.h"
 #include "common/RuntimeError.h"
+#include "engine/ShowState.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +76,8 @@ void Main(MainContext& context) {
     step([&] { services.SetMousePointer(MousePointer::Hourglass); });
     step([&] { state.AppPath = JoinPath(context.ProgramDirectory, ""); });
     step([&] { services.SetHelpFile(HelpFilePath(state.AppPath)); });
-    step([&] { CalibrateLoop(state.LoopsPerTenth, services); });
+    // The show is paced by the clock: the idle-loop calibration is not run,
+    // and LoopsPerTenth stays 0.
     step([&] { LoadSettings(context.settings, context.SettingsFileFor(state.AppPath), state.AppPath); });
     step([&] { state.PreviewMode = 0; });
 
@@ -86,7 +87,8 @@ void Main(MainContext& context) {
     if (key == "/P") {
         bool refused = false;
         step([&] {
-            refused = WindowExists(context.windows, PreviewCaption) || WindowExists(context.windows, SetupCaption);
+            refused =
+                WindowExists(context.windows, PreviewCaption) || WindowExists(context.windows, SetupCaption);
         });
         if (refused) {
             return;

@@ -38,8 +38,7 @@ void HostedForm::Run() {
         SkipOnFailure(
             [&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
         SkipOnFailure([&] { InitScene(show_); });
-        SkipOnFailure(
-            [&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget().WindowSurface()); });
+        SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
         state.StopRequested = stopping_ || resizePending_;
         SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget()); });
         SkipOnFailure([&] { ReleaseSprites(show_); });

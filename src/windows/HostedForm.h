@@ -12,7 +12,7 @@
 
 namespace nimbolo {
 
-class FrameTarget;
+class FrameSink;
 class HostedForm;
 class PictureBox;
 
@@ -29,7 +29,7 @@ public:
     // The hidden work surface of sprite preparation.
     virtual PictureBox& picName() = 0;
     // The host window as the show's drawing area.
-    virtual FrameTarget& DrawingTarget() = 0;
+    virtual FrameSink& DrawingTarget() = 0;
 };
 
 class HostedForm {

@@ -1,14 +1,14 @@
 // frmPrev's load, message event and unload, each step skipped on failure.
 #include "windows/PreviewForm.h"
 
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 #include "engine/RenderFrame.h"
 #include "engine/Scene.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
 #include "engine/Sprites.h"
 #include "settings/Settings.h"
-#include "common/Conversions.h"
-#include "common/RuntimeError.h"
 
 namespace nimbolo {
 
@@ -35,7 +35,7 @@ void PreviewForm::Load() {
     });
     SkipOnFailure([&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
     SkipOnFailure([&] { InitScene(show_); });
-    SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget().WindowSurface()); });
+    SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
     // A close or a stop that came while the sprites were prepared is kept.
     if (!stopRequestedEarly_) {
         state.StopRequested = false;

@@ -13,7 +13,7 @@
 
 namespace nimbolo {
 
-class FrameTarget;
+class FrameSink;
 class PictureBox;
 
 // GetClientRect's rectangle, in pixels.
@@ -50,7 +50,7 @@ public:
     // The hidden work surface of sprite preparation.
     virtual PictureBox& picName() = 0;
     // Picture1 as the show's drawing area.
-    virtual FrameTarget& DrawingTarget() = 0;
+    virtual FrameSink& DrawingTarget() = 0;
     // Tells whether PreviewParent still exists, for the preview loop.
     virtual WindowSystem& Windows() = 0;
 };

@@ -2,6 +2,9 @@
 // skip-and-continue rule; the load's failures are reported as "Show - Load".
 #include "windows/ShowForm.h"
 
+#include "common/Conversions.h"
+#include "common/ErrorReporting.h"
+#include "common/RuntimeError.h"
 #include "engine/RenderFrame.h"
 #include "engine/Scene.h"
 #include "engine/ShowLoop.h"
@@ -9,9 +12,6 @@
 #include "engine/Sprites.h"
 #include "platform/PointerDisplay.h"
 #include "settings/Settings.h"
-#include "common/Conversions.h"
-#include "common/ErrorReporting.h"
-#include "common/RuntimeError.h"
 
 namespace nimbolo {
 namespace {
@@ -54,7 +54,7 @@ void ShowForm::Load() {
         Activated_ = 0;
     });
     step([&] { InitScene(show_); });
-    step([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget().WindowSurface()); });
+    step([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
     step([&] { HidePointer(); });
 }
 

@@ -14,7 +14,7 @@
 
 namespace nimbolo {
 
-class FrameTarget;
+class FrameSink;
 class PictureBox;
 class PointerDisplayCount;
 class Surface;
@@ -48,8 +48,8 @@ public:
     virtual void Hide() = 0;
     // The hidden work surface of sprite preparation.
     virtual PictureBox& picName() = 0;
-    // Where the show draws: the model of the back buffer, and the frame copy.
-    virtual FrameTarget& DrawingTarget() = 0;
+    // Where the show's frames go; it makes the back buffer.
+    virtual FrameSink& DrawingTarget() = 0;
 };
 
 class ShowForm {

@@ -28,10 +28,7 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::Open(std::shared_ptr<X11Displa
 
 X11HostedWindow::X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host)
     : display_(std::move(display)), pump_(pump), host_(host) {
-    output_ = std::make_unique<X11FrameOutput>(display_, host_);
-    windowSurface_ = CreateWindowSurface([output = output_.get()](int width, int height) {
-        return output->CreateSharedBitmap(width, height);
-    });
+    output_ = std::make_unique<X11FrameOutput>(display_, host_, true, &pump_);
     picName_.SetBackColor(0);
     pump_.Register(host_, [this](const XEvent& event) { OnHostEvent(event); });
     pump_.DeliverQueuedLater();
@@ -42,7 +39,6 @@ X11HostedWindow::~X11HostedWindow() {
     if (!hostDestroyed_) {
         display_->Trapped([&] { XSelectInput(display_->Handle(), host_, NoEventMask); });
     }
-    windowSurface_ = Surface{};
     output_.reset();
 }
 
@@ -63,35 +59,17 @@ bool X11HostedWindow::HostSize(std::int32_t& width, std::int32_t& height) {
     return true;
 }
 
-void X11HostedWindow::Present() {
-    if (!hostDestroyed_) {
-        output_->Put(windowSurface_.Pixels(), windowSurface_.Pixels().width, windowSurface_.Pixels().height);
-    }
-    pump_.DeliverQueuedLater();
-}
-
-void X11HostedWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
-    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
-}
-
-void X11HostedWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                                     const std::vector<DirtyRegion::Rect>& changed) {
-    if (!hostDestroyed_) {
-        output_->PutFrame(frame, width, height, changed);
-    }
-    pump_.DeliverQueuedLater();
-}
-
 void X11HostedWindow::OnHostEvent(const XEvent& event) {
     if (event.type == Expose && event.xexpose.window == host_) {
         // Frames send only what changed: what the host's window exposes comes
         // from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                         event.xexpose.count == 0, !hostDestroyed_);
+                         event.xexpose.count == 0);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == host_) {
         hostDestroyed_ = true;
+        output_->WindowGone();
         if (form_ != nullptr) {
             form_->HostDestroyed();
         }

@@ -4,9 +4,7 @@
 // attributes, focus, stacking and cursor alone.
 #pragma once
 
-#include "engine/RenderFrame.h"
 #include "platform/picture/PictureBox.h"
-#include "platform/raster/Surface.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "windows/HostedForm.h"
 
@@ -20,7 +18,7 @@ namespace nimbolo {
 class X11Display;
 class X11EventPump;
 
-class X11HostedWindow final : public HostedFormWindow, public FrameTarget {
+class X11HostedWindow final : public HostedFormWindow {
 public:
     // Watches and draws into `host`; nullptr when no such window exists.
     static std::unique_ptr<X11HostedWindow> Open(std::shared_ptr<X11Display> display, X11EventPump& pump,
@@ -32,16 +30,10 @@ public:
     // HostedFormWindow
     void Attach(HostedForm* form) override { form_ = form; }
     bool HostSize(std::int32_t& width, std::int32_t& height) override;
-    void SetForeColor(ColorRef colour) override { foreColour_ = colour; }
+    // Nothing on the window draws in the fore colour.
+    void SetForeColor(ColorRef) override {}
     PictureBox& picName() override { return picName_; }
-    FrameTarget& DrawingTarget() override { return *this; }
-
-    // FrameTarget
-    Surface& WindowSurface() override { return windowSurface_; }
-    void Present() override;
-    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
-    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                        const std::vector<DirtyRegion::Rect>& changed) override;
+    FrameSink& DrawingTarget() override { return *output_; }
 
 private:
     X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host);
@@ -52,10 +44,8 @@ private:
     unsigned long host_;
     HostedForm* form_ = nullptr;
     bool hostDestroyed_ = false;
-    ColorRef foreColour_ = 0;
 
     std::unique_ptr<X11FrameOutput> output_;
-    Surface windowSurface_;
     PictureBox picName_;
 };
 

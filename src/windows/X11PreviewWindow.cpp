@@ -5,6 +5,7 @@
 #include "common/ProgramIdentity.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "windows/X11FrameWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -53,22 +54,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
 
     // Picture1: black, borderless, 24-bit TrueColor where the server has it,
     // so that frames go out unconverted whatever the host's visual.
-    XVisualInfo visual{};
-    Visual* chosen = DefaultVisual(x, screen);
-    int depth = DefaultDepth(x, screen);
-    XSetWindowAttributes attributes{};
-    unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
-    if (XMatchVisualInfo(x, screen, 24, TrueColor, &visual) != 0) {
-        chosen = visual.visual;
-        depth = visual.depth;
-        colormap_ = XCreateColormap(x, root, chosen, AllocNone);
-        attributes.colormap = colormap_;
-        mask |= CWColormap;
-    }
-    attributes.background_pixel = 0;
-    attributes.border_pixel = 0;
-    attributes.event_mask = StructureNotifyMask | ExposureMask;
-    picture1_ = XCreateWindow(x, formWindow_, 0, 0, 1, 1, 0, depth, InputOutput, chosen, mask, &attributes);
+    picture1_ = CreateFrameWindow(x, formWindow_, 0, 0, StructureNotifyMask | ExposureMask, false, colormap_);
     // Picture1 says it takes the close message, as a top-level window would.
     protocols_ = XInternAtom(x, "WM_PROTOCOLS", False);
     deleteWindow_ = XInternAtom(x, "WM_DELETE_WINDOW", False);
@@ -77,10 +63,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
     XMapWindow(x, picture1_);
     XSync(x, False);
 
-    output_ = std::make_unique<X11FrameOutput>(display_, picture1_);
-    windowSurface_ = CreateWindowSurface([output = output_.get()](int width, int height) {
-        return output->CreateSharedBitmap(width, height);
-    });
+    output_ = std::make_unique<X11FrameOutput>(display_, picture1_, true, &pump_);
     picName_.SetBackColor(0);
     pump_.Register(picture1_, [this](const XEvent& event) { OnPicture1Event(event); });
     pump_.DeliverQueuedLater();
@@ -98,7 +81,6 @@ X11PreviewWindow::~X11PreviewWindow() {
             XFreeColormap(x, colormap_);
         }
     });
-    windowSurface_ = Surface{};
     output_.reset();
     pump_.DeliverQueuedLater();
 }
@@ -147,39 +129,17 @@ void X11PreviewWindow::ReturnPicture1ToForm() {
     pump_.DeliverQueuedLater();
 }
 
-void X11PreviewWindow::Present() {
-    output_->Put(windowSurface_.Pixels(), windowSurface_.Pixels().width, windowSurface_.Pixels().height);
-    pump_.DeliverQueuedLater();
-}
-
-void X11PreviewWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
-    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
-}
-
-void X11PreviewWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                                      const std::vector<DirtyRegion::Rect>& changed) {
-    if (frameObserver_) {
-        frameObserver_(FrameCopy::Starting);
-    }
-    if (!picture1Destroyed_) {
-        output_->PutFrame(frame, width, height, changed);
-    }
-    if (frameObserver_) {
-        frameObserver_(FrameCopy::Done);
-    }
-    pump_.DeliverQueuedLater();
-}
-
 void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
     if (event.type == Expose && event.xexpose.window == picture1_) {
         // Only what was exposed, from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                         event.xexpose.count == 0, !picture1Destroyed_);
+                         event.xexpose.count == 0);
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == picture1_) {
         // Gone with its host; the loop notices the host at its next test.
         picture1Destroyed_ = true;
+        output_->WindowGone();
         return;
     }
     if (event.type == ClientMessage && hooked_ && form_ != nullptr &&

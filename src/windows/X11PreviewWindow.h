@@ -4,12 +4,9 @@
 // message sent to Picture1 is the close message of the form's hook.
 #pragma once
 
-#include "engine/RenderFrame.h"
 #include "platform/picture/PictureBox.h"
-#include "platform/raster/Surface.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "platform/x11/X11WindowSystem.h"
-#include "windows/FrameObserver.h"
 #include "windows/PreviewForm.h"
 
 #include <memory>
@@ -21,7 +18,7 @@ namespace nimbolo {
 class X11Display;
 class X11EventPump;
 
-class X11PreviewWindow final : public PreviewFormWindow, public FrameTarget {
+class X11PreviewWindow final : public PreviewFormWindow {
 public:
     X11PreviewWindow(std::shared_ptr<X11Display> display, X11EventPump& pump);
     ~X11PreviewWindow() override;
@@ -40,21 +37,15 @@ public:
     void MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
     bool SetParentOfPicture1(WindowId parent) override;
     void ReturnPicture1ToForm() override;
-    void SetForeColor(ColorRef colour) override { foreColour_ = colour; }
+    // Nothing on the window draws in the fore colour.
+    void SetForeColor(ColorRef) override {}
     void SetMousePointer(MousePointer pointer) override { shape_ = pointer; }
     PictureBox& picName() override { return picName_; }
-    FrameTarget& DrawingTarget() override { return *this; }
+    FrameSink& DrawingTarget() override { return *output_; }
     WindowSystem& Windows() override { return windows_; }
 
     // Told around every frame copy.
-    void SetFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
-
-    // FrameTarget
-    Surface& WindowSurface() override { return windowSurface_; }
-    void Present() override;
-    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
-    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                        const std::vector<DirtyRegion::Rect>& changed) override;
+    void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
 
 private:
     // IsWindow over this connection; its round trip may queue events.
@@ -84,12 +75,9 @@ private:
     unsigned long protocols_ = 0;
     bool hooked_ = false;
     bool picture1Destroyed_ = false;
-    ColorRef foreColour_ = 0;
     MousePointer shape_ = MousePointer::Default;
 
-    FrameObserver frameObserver_;
     std::unique_ptr<X11FrameOutput> output_;
-    Surface windowSurface_;
     PictureBox picName_;
 };
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/StartShow.h"
-#include "windows/FrameObserver.h"
+#include "platform/FrameSink.h"
 #include "windows/ShowWindowRoutines.h"
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include "platform/PointerDisplay.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "windows/X11FrameWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -101,24 +102,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     }
 
     // A 24-bit TrueColor window takes our pixels as they are.
-    XVisualInfo visual{};
-    Visual* chosen = DefaultVisual(x, screen);
-    int depth = DefaultDepth(x, screen);
-    XSetWindowAttributes attributes{};
-    unsigned long mask = CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask;
-    if (XMatchVisualInfo(x, screen, 24, TrueColor, &visual) != 0) {
-        chosen = visual.visual;
-        depth = visual.depth;
-        colormap_ = XCreateColormap(x, root, chosen, AllocNone);
-        attributes.colormap = colormap_;
-        mask |= CWColormap;
-    }
-    attributes.override_redirect = True;
-    attributes.background_pixel = 0;
-    attributes.border_pixel = 0;
-    attributes.event_mask = ShowEventMask;
-    window_ = XCreateWindow(x, root, screenLeft_, screenTop_, 1, 1, 0, depth, InputOutput, chosen, mask,
-                            &attributes);
+    window_ = CreateFrameWindow(x, root, screenLeft_, screenTop_, ShowEventMask, true, colormap_);
 
     const std::string title(ShowCaption);
     XStoreName(x, window_, title.c_str());
@@ -142,10 +126,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     watchCursor_ = XCreateFontCursor(x, XC_watch);
     XSync(x, False);
 
-    output_ = std::make_unique<X11FrameOutput>(display_, window_);
-    windowSurface_ = CreateWindowSurface([output = output_.get()](int width, int height) {
-        return output->CreateSharedBitmap(width, height);
-    });
+    output_ = std::make_unique<X11FrameOutput>(display_, window_, true, &pump_);
     picName_.SetBackColor(0);
 
     pump_.Register(window_, [this](const XEvent& event) { OnEvent(event); });
@@ -173,7 +154,6 @@ X11ShowWindow::~X11ShowWindow() {
         }
     });
     // The frame output and its shared bitmaps go before the connection.
-    windowSurface_ = Surface{};
     output_.reset();
     pump_.DeliverQueuedLater();
 }
@@ -323,27 +303,6 @@ void X11ShowWindow::Repaint() {
     pump_.DeliverQueuedLater();
 }
 
-void X11ShowWindow::Present() {
-    output_->Put(windowSurface_.Pixels(), width_, height_);
-    pump_.DeliverQueuedLater();
-}
-
-void X11ShowWindow::CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) {
-    CopyFrameParts(frame, width, height, {{0, 0, width, height}});
-}
-
-void X11ShowWindow::CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                                   const std::vector<DirtyRegion::Rect>& changed) {
-    if (frameObserver_) {
-        frameObserver_(FrameCopy::Starting);
-    }
-    output_->PutFrame(frame, width, height, changed);
-    if (frameObserver_) {
-        frameObserver_(FrameCopy::Done);
-    }
-    pump_.DeliverQueuedLater();
-}
-
 void X11ShowWindow::Lose() {
     if (!lost_) {
         lost_ = true;
@@ -382,10 +341,10 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
         return;
     case Expose:
         // Only what was exposed, from the last frame.
-        if (output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                             event.xexpose.count == 0, mapped_)) {
-            pump_.DeliverQueuedLater();
-        } else if (event.xexpose.count == 0) {
+        if (!(mapped_ &&
+              output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                               event.xexpose.count == 0)) &&
+            event.xexpose.count == 0) {
             Repaint();
         }
         return;

@@ -4,11 +4,8 @@
 // shows each frame with one copy (MIT-SHM where the server has it).
 #pragma once
 
-#include "engine/RenderFrame.h"
 #include "platform/picture/PictureBox.h"
-#include "platform/raster/Surface.h"
 #include "platform/x11/X11FrameOutput.h"
-#include "windows/FrameObserver.h"
 #include "windows/ShowForm.h"
 
 #include <functional>
@@ -23,7 +20,7 @@ class PointerDisplayCount;
 class X11Display;
 class X11EventPump;
 
-class X11ShowWindow final : public ShowFormWindow, public FrameTarget {
+class X11ShowWindow final : public ShowFormWindow {
 public:
     // Creates the window, titled but not yet shown, so that other processes
     // find it while it loads. Needs a QGuiApplication (for the screens).
@@ -53,24 +50,15 @@ public:
     std::int32_t InnerWidth() const override { return width_; }
     std::int32_t InnerHeight() const override { return height_; }
     void SetMousePointer(MousePointer pointer) override;
-    void SetForeColor(ColorRef colour) override { foreColour_ = colour; }
+    // Nothing on the window draws in the fore colour.
+    void SetForeColor(ColorRef) override {}
     void Repaint() override;
     void Hide() override;
     PictureBox& picName() override { return picName_; }
-    FrameTarget& DrawingTarget() override { return *this; }
+    FrameSink& DrawingTarget() override { return *output_; }
 
     // Told around every frame copy.
-    void SetFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
-
-    // FrameTarget
-    Surface& WindowSurface() override { return windowSurface_; }
-    void Present() override;
-    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override;
-    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                        const std::vector<DirtyRegion::Rect>& changed) override;
-
-    // Whether frames go through shared memory.
-    bool UsesSharedMemory() const { return output_ && output_->SharedMemoryAvailable(); }
+    void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
 
 private:
     void OnEvent(const _XEvent& event);
@@ -102,7 +90,6 @@ private:
     std::int32_t screenHeight_ = 0;
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
-    ColorRef foreColour_ = 0;
 
     bool shown_ = false;
     bool mapped_ = false;
@@ -114,11 +101,8 @@ private:
     std::function<void()> onLost_;
     std::unique_ptr<QTimer> inputRetry_;
 
-    FrameObserver frameObserver_;
     std::unique_ptr<X11FrameOutput> output_;
-    Surface windowSurface_;
     PictureBox picName_;
-    // The parts of an Expose series so far, repainted at its last event.
 };
 
 } // namespace nimbolo

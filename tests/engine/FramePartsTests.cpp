@@ -11,6 +11,7 @@
 #include "engine/ShowLoop.h"
 #include "engine/Sprites.h"
 #include "engine/StartShow.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/Gdi.h"
 
@@ -33,32 +34,13 @@ namespace {
 using test::PrintTo;
 using Rect = DirtyRegion::Rect;
 
-// A window in memory: whole frames and parts land in its own pixels, which
-// start as garbage.
-class MirrorTarget final : public FrameTarget {
+// A window in memory whose pixels start as garbage: whole frames and parts
+// land in them; every part is checked to lie inside the frame.
+class MirrorTarget final : public FrameSink {
 public:
     MirrorTarget(int width, int height)
         : width_(width),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00ABCDEF) {}
-
-    Surface& WindowSurface() override { return unused_; }
-    void Present() override {}
-    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override {
-        ++wholeFrames;
-        Apply(frame, {{0, 0, width, height}});
-    }
-    void CopyFrameParts(const Surface& frame, std::int32_t width, std::int32_t height,
-                        const std::vector<Rect>& changed) override {
-        ++partFrames;
-        for (const Rect& rect : changed) {
-            EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
-                        rect.x + rect.width <= width && rect.y + rect.height <= height)
-                << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
-            sentPixels += std::int64_t{rect.width} * rect.height;
-        }
-        EXPECT_LE(changed.size(), ChangedArea::MaxRects);
-        Apply(frame, changed);
-    }
 
     // The pixels that differ from the frame's.
     int Differences(const Surface& frame, int height) const {
@@ -72,24 +54,43 @@ public:
         return differing;
     }
 
+    const std::vector<Xrgb>& Pixels() const { return pixels_; }
+
     int wholeFrames = 0;
     int partFrames = 0;
     std::int64_t sentPixels = 0;
 
 private:
-    void Apply(const Surface& frame, const std::vector<Rect>& rects) {
-        for (const Rect& rect : rects) {
+    Bitmap MakeBackBuffer(int width, int height) override {
+        return Bitmap::Create(PixelFormat::Xrgb32, width, height);
+    }
+    bool Show(const PixelBuffer& frame, int width, int height, const std::vector<FramePart>& parts) override {
+        const bool whole = parts.size() == 1 && parts.front().x == 0 && parts.front().y == 0 &&
+                           parts.front().width == width && parts.front().height == height;
+        if (whole) {
+            ++wholeFrames;
+        } else {
+            ++partFrames;
+            for (const FramePart& rect : parts) {
+                EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+                            rect.x + rect.width <= width && rect.y + rect.height <= height)
+                    << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+                sentPixels += std::int64_t{rect.width} * rect.height;
+            }
+            EXPECT_LE(parts.size(), ChangedArea::MaxRects);
+        }
+        for (const FramePart& rect : parts) {
             for (int y = rect.y; y < rect.y + rect.height; ++y) {
-                const Xrgb* row = frame.Pixels().ColourRow(y);
+                const Xrgb* row = frame.ColourRow(y);
                 std::copy(row + rect.x, row + rect.x + rect.width,
                           &pixels_[static_cast<std::size_t>(y) * width_ + rect.x]);
             }
         }
+        return true;
     }
 
     int width_;
     std::vector<Xrgb> pixels_;
-    Surface unused_;
 };
 
 // A white (key-colour) field with a coloured ring and a corner block, so the
@@ -116,11 +117,9 @@ public:
         StartShow(show.context, *this);
         show.SetScene(width, height);
         InitScene(show.context);
-        window_ = CreateCompatibleDC(Surface{});
-        bitmap_ = CreateCompatibleBitmap(window_, width, height);
-        SelectObject(window_, bitmap_);
         picName_.SetBackColor(0);
-        PrepareSprites(show.context, picName_, window_);
+        MemoryFrameSink area(width, height);
+        PrepareSprites(show.context, picName_, area);
     }
     ~PreparedShow() override { ReleaseSprites(show_.context); }
     PreparedShow(const PreparedShow&) = delete;
@@ -134,15 +133,20 @@ public:
         for (int frame = 1; frame <= frames; ++frame) {
             AdvanceRamp(show_.context, 100.0F);
             RenderFrame(show_.context, target);
-            ASSERT_EQ(target.Differences(show_.state.BackBuffer.Surface, show_.state.SceneHeight), 0)
+            ASSERT_EQ(target.Differences(show_.context.buffers.BackBuffer.Surface, show_.state.SceneHeight),
+                      0)
                 << "frame " << frame;
         }
     }
 
+    // One frame as the show loop renders it.
+    void Step(MirrorTarget& target) {
+        AdvanceRamp(show_.context, 100.0F);
+        RenderFrame(show_.context, target);
+    }
+
 private:
     TestShow& show_;
-    Surface window_;
-    Bitmap bitmap_;
     PictureBox picName_;
 };
 
@@ -187,6 +191,73 @@ TEST_P(FramePartsTest, TheWindowHoldsTheBackBufferAfterEveryFrame) {
     prepared.Render(target, Frames);
     EXPECT_EQ(target.wholeFrames, 1) << "only the first frame goes whole";
     EXPECT_EQ(target.partFrames, Frames - 1);
+}
+
+// Two shows of different sizes and kinds: a transparent picture over enhanced
+// stars, and random-colour messages over stock stars.
+struct TwoShowsSetup {
+    TwoShowsSetup() {
+        EXPECT_TRUE(RingPicture().save(folder.filePath("picture.bmp"), "BMP"));
+        Settings& a = picture.settings;
+        a.StarEnabl = -1;
+        a.NumStars = 80;
+        a.NumPics = 20;
+        a.TransPrnt = -1;
+        a.IsImage = 1;
+        a.ImagePath = folder.path().toStdString() + "/";
+        a.ImageName = "picture.bmp";
+        Settings& b = message.settings;
+        b.UserFntNm = "Liberation Sans";
+        b.UserText = "ZEB";
+        b.RandColor = -1;
+        b.StockField = 1;
+        b.StarEnabl = -1;
+        b.NumStars = 40;
+        b.NumPics = 15;
+    }
+
+    QTemporaryDir folder;
+    TestShow picture{5};
+    TestShow message{9};
+};
+
+constexpr int TwoShowsFrames = 60;
+
+std::vector<std::vector<Xrgb>> FramesAlone(TestShow& show, int width, int height) {
+    PreparedShow prepared(show, width, height);
+    MirrorTarget target(width, height);
+    std::vector<std::vector<Xrgb>> frames;
+    for (int frame = 0; frame < TwoShowsFrames; ++frame) {
+        prepared.Step(target);
+        frames.push_back(target.Pixels());
+    }
+    return frames;
+}
+
+TEST(TwoShows, DrawnInTurnGiveTheFramesEachGivesAlone) {
+    std::vector<std::vector<Xrgb>> pictureAlone;
+    std::vector<std::vector<Xrgb>> messageAlone;
+    {
+        TwoShowsSetup alone;
+        pictureAlone = FramesAlone(alone.picture, 320, 200);
+        messageAlone = FramesAlone(alone.message, 200, 150);
+    }
+    TwoShowsSetup both;
+    PreparedShow picture(both.picture, 320, 200);
+    PreparedShow message(both.message, 200, 150);
+    MirrorTarget pictureTarget(320, 200);
+    MirrorTarget messageTarget(200, 150);
+    for (std::size_t frame = 0; frame < TwoShowsFrames; ++frame) {
+        picture.Step(pictureTarget);
+        message.Step(messageTarget);
+        ASSERT_EQ(pictureTarget.Pixels(), pictureAlone[frame]) << "picture show, frame " << frame + 1;
+        ASSERT_EQ(messageTarget.Pixels(), messageAlone[frame]) << "message show, frame " << frame + 1;
+    }
+    // The shows drew something, and not the same.
+    EXPECT_NE(std::count(pictureAlone.back().begin(), pictureAlone.back().end(), Xrgb{0}),
+              static_cast<std::ptrdiff_t>(pictureAlone.back().size()));
+    EXPECT_NE(std::count(messageAlone.back().begin(), messageAlone.back().end(), Xrgb{0}),
+              static_cast<std::ptrdiff_t>(messageAlone.back().size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -379,12 +450,11 @@ TEST_P(ChangedAreaMoveTest, IsOneRectangleAtItsRows) {
     EXPECT_LT(rects[0].width, row.sent.width + 2 * ChangedArea::CellWidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChangedAreaMoveTest,
-                         testing::Values(MovedCase{"PictureMovingDown", {64, 80, 64, 40}, {64, 88, 64, 40},
-                                                   {64, 80, 64, 48}},
-                                         MovedCase{"SmallStar", {100, 13, 3, 2}, {103, 14, 3, 2},
-                                                   {100, 13, 6, 3}}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedAreaMoveTest,
+    testing::Values(MovedCase{"PictureMovingDown", {64, 80, 64, 40}, {64, 88, 64, 40}, {64, 80, 64, 48}},
+                    MovedCase{"SmallStar", {100, 13, 3, 2}, {103, 14, 3, 2}, {100, 13, 6, 3}}),
+    RowName{});
 
 // The order pairwise exchanges of neighbours give (the sort the frame used
 // before): greater depth first swapped, equal depths never.
@@ -421,7 +491,8 @@ TEST_P(DepthOrderTest, GivesTheExchangeSortsOrder) {
             const int value = level(generator);
             // Negative depths too; signed zeros are equal depths.
             const int centred = value - row.distinctDepths / 2;
-            pic.Depth = centred == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(centred) * 0.25F;
+            pic.Depth =
+                centred == 0 ? (generator() % 2 != 0 ? -0.0F : 0.0F) : static_cast<float>(centred) * 0.25F;
         }
         for (int i = 0; i < row.nans && !pics.empty(); ++i) {
             pics[generator() % pics.size()].Depth = std::numeric_limits<float>::quiet_NaN();

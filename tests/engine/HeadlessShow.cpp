@@ -21,10 +21,13 @@ public:
 
 } // namespace
 
-HeadlessShow::HeadlessShow(int width, int height, FrameSink sink)
-    : width_(width), height_(height), sink_(std::move(sink)), window_(CreateCompatibleDC(Surface{})),
-      windowBitmap_(CreateCompatibleBitmap(window_, width, height)) {
-    SelectObject(window_, windowBitmap_);
+HeadlessShow::HeadlessShow(int width, int height, FrameHandler handler)
+    : width_(width), height_(height), handler_(std::move(handler)), area_(width, height) {
+    area_.SetFrameObserver([this](FrameCopy copy) {
+        if (copy == FrameCopy::Done) {
+            Shown();
+        }
+    });
     picName_.SetBackColor(0);
     picName_.SetForeColor(0);
 }
@@ -40,27 +43,27 @@ void HeadlessShow::Load(ShowContext& show) {
     state.CentreX = width_ / 2;
     state.CentreY = height_ / 2;
     InitScene(show);
-    PrepareSprites(show, picName_, window_);
+    PrepareSprites(show, picName_, area_);
     state.StopRequested = false;
     show_ = &show;
 }
 
 void HeadlessShow::RunShowWindow(ShowContext& show) {
     Load(show);
-    RunShowLoop(show, *this);
+    RunShowLoop(show, area_);
     ReleaseSprites(show);
 }
 
 void HeadlessShow::RunPreviewWindow(ShowContext& show) {
     Load(show);
     EverPresentHost host;
-    RunPreviewLoop(show, *this, host);
+    RunPreviewLoop(show, area_, host);
     ReleaseSprites(show);
 }
 
-void HeadlessShow::Present() {
+void HeadlessShow::Shown() {
     ++frames_;
-    if (!sink_(frames_, ImageView(window_.Pixels()))) {
+    if (!handler_(frames_, ImageView(area_.Screen()))) {
         // Stops before the idle rounds, as a key pressed during them would.
         show_->state.StopRequested = true;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/RenderFrame.h"
 #include "engine/Sprites.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/picture/PictureBox.h"
 
 #include <QImage>
@@ -59,16 +60,12 @@ protected:
         show.SetScene(SceneWidth, SceneHeight);
         show.state.WarpSpeed = 74;
         show.state.SizeLevels = 48;
-        window = CreateCompatibleDC(Surface{});
-        windowBitmap = CreateCompatibleBitmap(window, 16, 16);
-        SelectObject(window, windowBitmap);
         picName.SetBackColor(0);
     }
 
     TestShow show;
     QTemporaryDir folder;
-    Surface window;
-    Bitmap windowBitmap;
+    MemoryFrameSink window{16, 16};
     PictureBox picName{1, 1};
 };
 
@@ -86,8 +83,8 @@ TEST_P(LargePictureTest, IsPreparedAndDrawn) {
     show.settings.StarEnabl = 0;
     PrepareSprites(show.context, picName, window);
 
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
-    const Surface& strip = show.state.SpriteStrips.front().Surface;
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    const Surface& strip = show.context.buffers.SpriteStrips.front().Surface;
     ASSERT_FALSE(strip.IsAbsent());
     const SizeEntry top = show.state.SizeTable.Level(48);
     ASSERT_GT(top.Width, 0);
@@ -104,7 +101,7 @@ TEST_P(LargePictureTest, IsPreparedAndDrawn) {
     show.state.ZoomDivisor = 0; // nothing moves; depth 15 stays at level 48
     ComposeFrame(show.context);
 
-    const Surface& back = show.state.BackBuffer.Surface;
+    const Surface& back = show.context.buffers.BackBuffer.Surface;
     const int px = static_cast<int>(std::nearbyint(SceneWidth / 2.0F - static_cast<float>(top.Width / 2)));
     const int py = static_cast<int>(std::nearbyint(SceneHeight / 2.0F - static_cast<float>(top.Height / 2)));
     const ColorRef key = 0xFFFFFF;

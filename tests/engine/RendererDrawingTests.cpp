@@ -7,6 +7,7 @@
 #include "engine/CheckedMath.h"
 #include "engine/RenderFrame.h"
 #include "engine/Sprites.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/picture/PictureBox.h"
 
 #include <QImage>
@@ -56,9 +57,6 @@ protected:
         show.state.WarpSpeed = 74;
         show.state.ZoomDivisor = 20;
         show.state.WarpRamp = 0.0002F;
-        window = CreateCompatibleDC(Surface{});
-        windowBitmap = CreateCompatibleBitmap(window, 320, 240);
-        SelectObject(window, windowBitmap);
         picName.SetBackColor(0);
         show.settings.StarEnabl = 0;
         show.settings.UserFntNm = "Liberation Sans";
@@ -102,7 +100,7 @@ protected:
                 Round(pic.Y - static_cast<float>(entry.Height / 2)), entry};
     }
 
-    const Surface& Back() const { return show.state.BackBuffer.Surface; }
+    const Surface& Back() const { return show.context.buffers.BackBuffer.Surface; }
 
     // The rectangle of the back buffer at (px, py) equals the strip's level
     // rectangle; everything else is black.
@@ -119,8 +117,7 @@ protected:
 
     TestShow show{3};
     QTemporaryDir folder;
-    Surface window;
-    Bitmap windowBitmap;
+    MemoryFrameSink window{320, 240};
     PictureBox picName{1, 1};
 };
 
@@ -141,7 +138,7 @@ TEST_F(DrawingTest, AnOpaquePictureIsItsLevelCopiedOntoTheScene) {
     ComposeFrame(show.context);
     const Placement at = Drawn(show.state.Pics[0]);
     EXPECT_EQ(at.level, 48);
-    ExpectOnlyTheStripRectangle(at, show.state.SpriteStrips[0].Surface);
+    ExpectOnlyTheStripRectangle(at, show.context.buffers.SpriteStrips[0].Surface);
     // The full-size level is the picture itself.
     EXPECT_EQ(GetPixel(Back(), at.px + 3, at.py + 2), RGB(25, 34, 200));
 }
@@ -193,8 +190,8 @@ TEST_F(DrawingTest, RandomColouredMessagesAreOpaqueEvenWhenTransparent) {
     ComposeFrame(show.context);
     const Placement at = Drawn(show.state.Pics[0]);
     ASSERT_EQ(at.level, 12);
-    ASSERT_EQ(GetPixel(show.state.SpriteStrips[1].Surface, 0, at.entry.Top), 0U);
-    ExpectOnlyTheStripRectangle(at, show.state.SpriteStrips[1].Surface);
+    ASSERT_EQ(GetPixel(show.context.buffers.SpriteStrips[1].Surface, 0, at.entry.Top), 0U);
+    ExpectOnlyTheStripRectangle(at, show.context.buffers.SpriteStrips[1].Surface);
 }
 
 TEST_F(DrawingTest, ATransparentMessageIsOredOverTheScene) {
@@ -213,7 +210,7 @@ TEST_F(DrawingTest, ATransparentMessageIsOredOverTheScene) {
     ComposeFrame(show.context);
     EXPECT_EQ(GetPixel(Back(), left, top), 0xFFFFFFu);
     const Placement at = Drawn(show.state.Pics[0]);
-    const Surface& strip = show.state.SpriteStrips[0].Surface;
+    const Surface& strip = show.context.buffers.SpriteStrips[0].Surface;
     int red = 0;
     for (int y = 0; y < at.entry.Height; ++y) {
         for (int x = 0; x < at.entry.Width; ++x) {
@@ -232,19 +229,19 @@ TEST_F(DrawingTest, NothingEnabledGivesABlackFrame) {
     show.settings.UserFntSz = 12;
     Prepare();
     show.state.PicsEnabled = 0;
-    BitBlt(show.state.BackBuffer.Surface, 0, 0, 320, 240, Surface{}, 0, 0, RasterOp::NOTSRCCOPY);
-    struct Target final : FrameTarget {
-        Surface& WindowSurface() override { return *surface; }
-        void Present() override { ++presented; }
-        Surface* surface = nullptr;
-        int presented = 0;
-    } target;
-    target.surface = &window;
-    SetPixelV(window, 5, 5, 0xFFFFFF);
+    BitBlt(show.context.buffers.BackBuffer.Surface, 0, 0, 320, 240, Surface{}, 0, 0, RasterOp::NOTSRCCOPY);
+    // The drawing area starts white: the frame covers all of it.
+    MemoryFrameSink target(320, 240, 0xFFFFFF);
     RenderFrame(show.context, target);
     EXPECT_EQ(NonBlackExtent(Back(), 0, 0, 320, 240).right, -1);
-    EXPECT_EQ(NonBlackExtent(window, 0, 0, 320, 240).right, -1);
-    EXPECT_EQ(target.presented, 1);
+    int lit = 0;
+    for (int y = 0; y < 240; ++y) {
+        lit +=
+            static_cast<int>(std::count_if(target.Screen().ColourRow(y), target.Screen().ColourRow(y) + 320,
+                                           [](Xrgb pixel) { return (pixel & 0xFFFFFFu) != 0; }));
+    }
+    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(target.Frames(), 1);
 }
 
 TEST_F(DrawingTest, StockStarsAreGreyPixelsAroundTheCentre) {

@@ -197,7 +197,7 @@ TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
     int tiledFrames = 0;
     HeadlessShow first(row.width, row.height, [&](int frame, const QImage& image) {
         partialFrames.push_back(image.copy());
-        tiledFrames += partial.state.BackBufferDirty.Tiled() ? 1 : 0;
+        tiledFrames += partial.context.buffers.BackBufferDirty.Tiled() ? 1 : 0;
         return frame < 150;
     });
     first.Run(partial.context);
@@ -209,7 +209,7 @@ TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
         EXPECT_EQ(image, partialFrames.at(static_cast<std::size_t>(frame - 1))) << "frame " << frame;
         ++compared;
         // The twin forgets what it drew, so its next frame clears everything.
-        full.state.BackBufferDirty.MarkWhole();
+        full.context.buffers.BackBufferDirty.MarkWhole();
         return frame < 150;
     });
     second.Run(full.context);

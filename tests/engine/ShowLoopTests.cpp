@@ -5,6 +5,7 @@
 
 #include "engine/RenderFrame.h"
 #include "engine/ShowLoop.h"
+#include "platform/FrameSink.h"
 #include "support/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,16 @@ protected:
         show.services.SetProcessPendingEventsHook([this] { OnEventRound(); });
     }
 
-    struct Target final : FrameTarget {
-        Surface& WindowSurface() override { return surface; }
-        void Present() override {
+    struct Target final : FrameSink {
+        Bitmap MakeBackBuffer(int, int) override { return {}; }
+        bool Show(const PixelBuffer&, int, int, const std::vector<FramePart>&) override {
             ramps.push_back(*ramp);
             times.push_back(services->MonotonicSeconds());
             if (afterFrame) {
                 afterFrame(static_cast<int>(ramps.size()));
             }
+            return true;
         }
-        Surface surface;
         const float* ramp = nullptr;
         FakeSystemServices* services = nullptr;
         std::vector<float> ramps;
@@ -151,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IdlePhaseTest,
                                          IdleCase{"Fastest", 100, 0.0},
                                          // Out-of-range speeds from a hand-edited file:
                                          // above 100 still one event round per frame.
-                                         IdleCase{"AboveHundred", 130, 0.0},
-                                         IdleCase{"FarAbove", 32767, 0.0},
+                                         IdleCase{"AboveHundred", 130, 0.0}, IdleCase{"FarAbove", 32767, 0.0},
                                          IdleCase{"Negative", -20, 0.12}),
                          RowName{});
 

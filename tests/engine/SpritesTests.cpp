@@ -6,6 +6,7 @@
 
 #include "common/Conversions.h"
 #include "engine/Sprites.h"
+#include "platform/MemoryFrameSink.h"
 #include "platform/picture/PictureBox.h"
 
 #include <QFile>
@@ -32,9 +33,6 @@ class SpritesTest : public testing::Test {
 protected:
     SpritesTest() {
         show.SetScene(320, 240);
-        window = CreateCompatibleDC(Surface{});
-        windowBitmap = CreateCompatibleBitmap(window, 320, 240);
-        SelectObject(window, windowBitmap);
         picName.SetBackColor(0);
         // Sentinels show which entries a preparation writes.
         for (int level = 1; level <= SizeTable::Levels; ++level) {
@@ -60,14 +58,13 @@ protected:
     void Prepare() { PrepareSprites(show.context, picName, window); }
 
     const SizeEntry& Entry(int level) const { return show.state.SizeTable.Level(level); }
-    const MemorySurface& Strip(std::size_t k) const { return show.state.SpriteStrips.at(k); }
+    const MemorySurface& Strip(std::size_t k) const { return show.context.buffers.SpriteStrips.at(k); }
     int StripWidth(std::size_t k) const { return Strip(k).Surface.Pixels().width; }
     int StripHeight(std::size_t k) const { return Strip(k).Surface.Pixels().height; }
 
     TestShow show;
     QTemporaryDir folder;
-    Surface window;
-    Bitmap windowBitmap;
+    MemoryFrameSink window{320, 240};
     PictureBox picName{1, 1};
 };
 
@@ -91,11 +88,11 @@ TEST_P(ImageSizeTableTest, StacksTheLevelsAsWorkedOut) {
     for (const auto& [level, entry] : row.entries) {
         EXPECT_EQ(Entry(level), entry) << "level " << level;
     }
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
     EXPECT_EQ(StripWidth(0), row.stripWidth);
     EXPECT_EQ(StripHeight(0), row.stripHeight);
     EXPECT_EQ(show.settings.IsImage, 1);
-    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageSizeTableTest,
@@ -133,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageSizeTableTest,
                                                         50,
                                                         463}),
                          RowName{});
+
+// In the preview a 100 x 75 picture's levels are drawn in a work box of 462
+// rows while the strip is 463 rows high: the smallest level, (0, 461, 2, 2),
+// loses its second row, which stays black.
+TEST_F(SpritesTest, PreviewStripRowBelowTheWorkBoxStaysBlack) {
+    show.state.PreviewMode = -1;
+    UseImage(Solid(100, 75, qRgb(255, 255, 255)));
+    Prepare();
+    ASSERT_EQ(Entry(1), (SizeEntry{0, 461, 2, 2}));
+    ASSERT_EQ(StripHeight(0), 463);
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(PixelAt(Strip(0), x, 461), 0xFFFFFFU) << x;
+        EXPECT_EQ(PixelAt(Strip(0), x, 462), 0U) << x;
+    }
+}
 
 // Every level is the whole picture scaled: a solid picture fills each level's
 // rectangle with its colour, to the last row (the preview's last row lies
@@ -187,7 +199,7 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
     UseImage(image);
     show.settings.TransPrnt = -1;
     Prepare();
-    const MemorySurface& mask = show.state.MaskStrip;
+    const MemorySurface& mask = show.context.buffers.MaskStrip;
     ASSERT_FALSE(mask.Surface.IsAbsent());
     EXPECT_EQ(mask.Surface.Pixels().width, StripWidth(0));
     EXPECT_EQ(mask.Surface.Pixels().height, StripHeight(0));
@@ -211,7 +223,7 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
     EXPECT_GT(opaque, 0);
     // The pair is planned for the renderer's copies, from the key bits alone,
     // exactly as a plan that reads the finished mask and strip.
-    const TransparentRuns& planned = show.state.MaskRuns;
+    const TransparentRuns& planned = show.context.buffers.MaskRuns;
     const TransparentRuns read(mask.Surface, Strip(0).Surface);
     ASSERT_EQ(planned.Width(), StripWidth(0));
     ASSERT_EQ(planned.Height(), StripHeight(0));
@@ -237,9 +249,9 @@ TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
     Prepare();
     // (0, 0) is red and stays; the blue body is the key colour.
     EXPECT_EQ(PixelAt(Strip(0), 0, 0), RGB(255, 0, 0));
-    EXPECT_EQ(PixelAt(show.state.MaskStrip, 0, 0), 0U);
+    EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, 0, 0), 0U);
     EXPECT_EQ(PixelAt(Strip(0), 5, 5), 0U);
-    EXPECT_EQ(PixelAt(show.state.MaskStrip, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, 5, 5), 0xFFFFFFu);
 }
 
 // The image preparation done step by step as the design writes it, on a box
@@ -291,9 +303,7 @@ WrittenSteps PrepareImageAsWritten(const std::string& path, bool preview, bool t
     }
     box.SetHeight(y);
     auto memory = [&](MemorySurface& made) {
-        made.Surface = CreateCompatibleDC(work);
-        made.Bitmap = CreateCompatibleBitmap(work, w, y);
-        made.PreviousBitmap = SelectObject(made.Surface, made.Bitmap);
+        made = MemorySurface::Holding(CreateCompatibleBitmap(work, w, y));
     };
     memory(result.strip);
     BitBlt(result.strip.Surface, 0, 0, w, y, work, 0, 0, RasterOp::SRCCOPY);
@@ -369,15 +379,15 @@ TEST_P(WrittenStepsTest, ImageStripsAndMaskMatchTheStepsAsWritten) {
     PictureBox box(1, 1);
     const WrittenSteps expected = PrepareImageAsWritten(show.settings.ImagePath + show.settings.ImageName,
                                                         row.previewMode != 0, row.transparent != 0, box);
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
     const int levels = row.previewMode != 0 ? 24 : 48;
     ExpectSameLevels(Strip(0), expected.strip, show.state.SizeTable, levels, "strip");
     if (row.transparent != 0) {
-        ExpectSameLevels(show.state.MaskStrip, expected.mask, show.state.SizeTable, levels, "mask");
+        ExpectSameLevels(show.context.buffers.MaskStrip, expected.mask, show.state.SizeTable, levels, "mask");
         // The mask needs one bit a pixel.
-        EXPECT_EQ(show.state.MaskStrip.Surface.Pixels().format, PixelFormat::Mono1);
+        EXPECT_EQ(show.context.buffers.MaskStrip.Surface.Pixels().format, PixelFormat::Mono1);
     } else {
-        EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+        EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
     }
     // The work surface ends as the steps leave it: 1 x 1, black, no picture.
     EXPECT_EQ(picName.Width(), box.Width());
@@ -426,13 +436,13 @@ TEST_F(MessageSpritesTest, StacksEverySizeFromTheFontSizeDownToOne) {
         top += height;
     }
     EXPECT_EQ(Entry(25), (SizeEntry{-1, -1, -1, -1}));
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
     EXPECT_EQ(StripWidth(0), Measured(show.settings, 24).first);
     EXPECT_EQ(StripHeight(0), top);
     EXPECT_EQ(picName.Width(), 1);
     EXPECT_EQ(picName.Height(), 1);
-    EXPECT_EQ(show.state.BackBuffer.Surface.Pixels().width, 320);
-    EXPECT_EQ(show.state.BackBuffer.Surface.Pixels().height, 240);
+    EXPECT_EQ(show.context.buffers.BackBuffer.Surface.Pixels().width, 320);
+    EXPECT_EQ(show.context.buffers.BackBuffer.Surface.Pixels().height, 240);
 }
 
 // Sizes above 48 are printed into the strip but have no table entry.
@@ -473,10 +483,7 @@ std::vector<MemorySurface> PrepareMessageAsWritten(const Settings& settings, boo
             y = NearestInt32(y + box.TextHeight(text));
         }
         box.SetHeight(y);
-        MemorySurface strip;
-        strip.Surface = CreateCompatibleDC(box.hDC());
-        strip.Bitmap = CreateCompatibleBitmap(box.hDC(), width, y);
-        strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
+        MemorySurface strip = MemorySurface::Holding(CreateCompatibleBitmap(box.hDC(), width, y));
         BitBlt(strip.Surface, 0, 0, width, y, box.hDC(), 0, 0, RasterOp::SRCCOPY);
         strips.push_back(std::move(strip));
         box.ClearPicture();
@@ -509,7 +516,7 @@ TEST_P(WrittenMessageTest, MessageStripsMatchTheStepsAsWritten) {
     PictureBox box(1, 1);
     const std::vector<MemorySurface> expected =
         PrepareMessageAsWritten(show.settings, row.previewMode != 0, box);
-    ASSERT_EQ(show.state.SpriteStrips.size(), expected.size());
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
         ExpectSamePixels(Strip(k), expected[k], ("strip " + std::to_string(k)).c_str());
     }
@@ -531,12 +538,12 @@ TEST_F(MessageSpritesTest, SizesAbove48AreNotPrepared) {
     show.settings.UserFntSz = 48;
     Prepare();
     const SizeTable at48 = show.state.SizeTable;
-    MemorySurface strip48 = std::move(show.state.SpriteStrips.at(0));
+    MemorySurface strip48 = std::move(show.context.buffers.SpriteStrips.at(0));
     for (const std::int16_t size : std::initializer_list<std::int16_t>{49, 52, 2160, 32767}) {
         show.settings.UserFntSz = size;
         Prepare();
         EXPECT_TRUE(show.state.SizeTable == at48) << size;
-        ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+        ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
         ExpectSamePixels(Strip(0), strip48, "strip");
     }
 }
@@ -573,7 +580,7 @@ TEST_F(MessageSpritesTest, RandomColoursMakeFiveStripsInTheirColours) {
     show.settings.RandColor = -1;
     show.settings.UserFntSz = 18;
     Prepare();
-    ASSERT_EQ(show.state.SpriteStrips.size(), 5U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 5U);
     // Window events run after each finished strip.
     EXPECT_EQ(show.services.ProcessPendingEventsCalls(), 5);
     for (std::size_t k = 0; k < 5; ++k) {
@@ -587,7 +594,7 @@ TEST_F(MessageSpritesTest, WithoutRandomColoursOneStripInTheUserColour) {
     show.settings.UserColor = "65280"; // green
     show.settings.UserFntSz = 18;
     Prepare();
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
     ExpectOnlyShadesOf(Strip(0), 0x00FF00);
 }
 
@@ -619,11 +626,11 @@ TEST_F(MessageSpritesTest, MissingImageFallsBackToTheMessageForGood) {
     show.settings.UserFntSz = 12;
     Prepare();
     EXPECT_EQ(show.settings.IsImage, 0);
-    EXPECT_EQ(show.state.SpriteStrips.size(), 5U);
+    EXPECT_EQ(show.context.buffers.SpriteStrips.size(), 5U);
     EXPECT_EQ(Entry(12).Top, 0);
     ReleaseSprites(show.context);
-    EXPECT_TRUE(show.state.SpriteStrips.empty());
-    EXPECT_TRUE(show.state.BackBuffer.Surface.IsAbsent());
+    EXPECT_TRUE(show.context.buffers.SpriteStrips.empty());
+    EXPECT_TRUE(show.context.buffers.BackBuffer.Surface.IsAbsent());
 }
 
 TEST_F(MessageSpritesTest, EmptyImageNameFallsBackToTheMessage) {
@@ -640,16 +647,16 @@ TEST_F(MessageSpritesTest, TransparentMessageHasNoMask) {
     UseImage(Solid(20, 20, qRgb(255, 255, 255)));
     show.settings.TransPrnt = -1;
     Prepare();
-    ASSERT_FALSE(show.state.MaskStrip.Surface.IsAbsent());
-    ASSERT_FALSE(show.state.MaskRuns.IsEmpty());
+    ASSERT_FALSE(show.context.buffers.MaskStrip.Surface.IsAbsent());
+    ASSERT_FALSE(show.context.buffers.MaskRuns.IsEmpty());
     ReleaseSprites(show.context);
-    EXPECT_TRUE(show.state.MaskRuns.IsEmpty());
+    EXPECT_TRUE(show.context.buffers.MaskRuns.IsEmpty());
     show.settings.IsImage = 0;
     show.settings.UserFntSz = 12;
     Prepare();
-    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
-    EXPECT_TRUE(show.state.MaskRuns.IsEmpty());
-    EXPECT_EQ(show.state.SpriteStrips.size(), 1U);
+    EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
+    EXPECT_TRUE(show.context.buffers.MaskRuns.IsEmpty());
+    EXPECT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
 }
 
 TEST_F(MessageSpritesTest, ReleaseFreesEverySurface) {
@@ -657,10 +664,10 @@ TEST_F(MessageSpritesTest, ReleaseFreesEverySurface) {
     show.settings.UserFntSz = 12;
     Prepare();
     ReleaseSprites(show.context);
-    EXPECT_TRUE(show.state.SpriteStrips.empty());
-    EXPECT_TRUE(show.state.BackBuffer.Surface.IsAbsent());
-    EXPECT_TRUE(show.state.BackBuffer.Bitmap.IsAbsent());
-    EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+    EXPECT_TRUE(show.context.buffers.SpriteStrips.empty());
+    EXPECT_TRUE(show.context.buffers.BackBuffer.Surface.IsAbsent());
+    EXPECT_TRUE(show.context.buffers.BackBuffer.Bitmap.IsAbsent());
+    EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
     // The size table keeps its entries for the next show.
     EXPECT_EQ(Entry(12).Top, 0);
     EXPECT_GT(Entry(12).Width, 0);
@@ -708,7 +715,7 @@ TEST_P(OversizePictureTest, IsScaledToTheLargestSizeWhoseStripFits) {
     Prepare();
     const int levels = row.previewMode != 0 ? 24 : 48;
     const SizeEntry& top = Entry(levels);
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
     ASSERT_FALSE(Strip(0).Surface.IsAbsent());
     EXPECT_EQ(StripHeight(0), StripHeightFor(top.Height, levels));
     EXPECT_LE(StripHeight(0), 32767);
@@ -728,10 +735,10 @@ TEST_P(OversizePictureTest, IsScaledToTheLargestSizeWhoseStripFits) {
     }
     if (row.transparent != 0) {
         EXPECT_EQ(PixelAt(Strip(0), 0, 0), 0U);
-        EXPECT_EQ(PixelAt(show.state.MaskStrip, 0, 0), 0xFFFFFFu);
-        EXPECT_EQ(PixelAt(show.state.MaskStrip, top.Width / 2, top.Height / 2), 0U);
+        EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, 0, 0), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, top.Width / 2, top.Height / 2), 0U);
     } else {
-        EXPECT_TRUE(show.state.MaskStrip.Surface.IsAbsent());
+        EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
     }
 }
 
@@ -775,8 +782,8 @@ TEST_P(HostileMessageTest, PreparesOnlyWhatCanBeDrawn) {
     show.settings.RandColor = row.randColor;
     Prepare();
     const int top = std::min<int>(row.fontSize, 48);
-    ASSERT_EQ(show.state.SpriteStrips.size(), row.randColor != 0 ? 5U : 1U);
-    for (const MemorySurface& strip : show.state.SpriteStrips) {
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), row.randColor != 0 ? 5U : 1U);
+    for (const MemorySurface& strip : show.context.buffers.SpriteStrips) {
         EXPECT_EQ(strip.Surface.IsAbsent(), !row.drawn);
         if (row.drawn) {
             EXPECT_LE(strip.Surface.Pixels().width, 32767);
@@ -822,7 +829,7 @@ TEST_F(SpritesTest, AFileThatIsNoPictureGivesBlackLevels) {
     Prepare();
     EXPECT_EQ(show.settings.IsImage, 1);
     EXPECT_EQ(Entry(48), (SizeEntry{0, 0, 8, 6}));
-    ASSERT_EQ(show.state.SpriteStrips.size(), 1U);
+    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
     for (int y = 0; y < StripHeight(0); ++y) {
         for (int x = 0; x < StripWidth(0); ++x) {
             ASSERT_EQ(PixelAt(Strip(0), x, y), 0U);
@@ -854,13 +861,8 @@ class MakeMaskTest : public testing::TestWithParam<MaskCase> {};
 // A 4 x 1 strip, key colour per row of the table.
 TEST_P(MakeMaskTest, SplitsTheStripIntoMaskAndPicture) {
     const MaskCase& row = GetParam();
-    Surface model;
-    MemorySurface strip{
-        CreateCompatibleDC(model), CreateCompatibleBitmap(CreateCompatibleDC(model), 4, 1), {}};
-    strip.PreviousBitmap = SelectObject(strip.Surface, strip.Bitmap);
-    MemorySurface mask{
-        CreateCompatibleDC(model), CreateCompatibleBitmap(CreateCompatibleDC(model), 4, 1), {}};
-    mask.PreviousBitmap = SelectObject(mask.Surface, mask.Bitmap);
+    MemorySurface strip = MemorySurface::Holding(Bitmap::Create(PixelFormat::Xrgb32, 4, 1));
+    MemorySurface mask = MemorySurface::Holding(Bitmap::Create(PixelFormat::Xrgb32, 4, 1));
     for (int x = 0; x < 4; ++x) {
         SetPixelV(strip.Surface, x, 0, row.strip[static_cast<std::size_t>(x)]);
     }

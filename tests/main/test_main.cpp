@@ -1,10 +1,10 @@
 // Start-up through Main with the window system, the system services and the
 // modes replaced by in-memory ones: the command-line table, the refusals by
 // window title, the failures that are shown and the ones that pass silently.
+#include "common/RuntimeError.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
 #include "startup/Main.h"
-#include "common/RuntimeError.h"
 #include "support/FakeSystemServices.h"
 #include "support/FakeWindowSystem.h"
 
@@ -68,7 +68,7 @@ std::vector<std::string> MessageTexts(const FakeSystemServices& services) {
 class MainTest : public ::testing::Test {
 protected:
     MainTest() {
-        // Calibration counts clock reads in a tenth of a second.
+        // The fake clock moves on at every read.
         services.SetTimeStepPerRead(0.001);
         folder_ = std::filesystem::temp_directory_path() / ("nimbolo-main-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
@@ -134,27 +134,27 @@ TEST_P(MainDispatch, RunsTheModeTheCommandLineSelects) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, MainDispatch,
-    ::testing::Values(
-        DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
-        DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
-        DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
-        DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
-        DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
-        DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
-        DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
-        DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
-        DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
-        DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
-        DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
-        DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
-        DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
-        DispatchRow{"PreviewHugeExponent", "/P 1e999999999999", "show", -1, 0, {}},
-        DispatchRow{"PreviewThousandsOfDigits", "/P " + std::string(5000, '9'), "show", -1, 0, {}},
-        DispatchRow{"PreviewBinaryBytes", "/P \x01\xFF", "show", -1, 0, {GeneralMessage13}},
-        DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
+    ::testing::Values(DispatchRow{"NoArguments", "", "setup", 0, 0, {}},
+                      DispatchRow{"ConfigureRequest", "/c:1234", "setup", 0, 0, {}},
+                      DispatchRow{"AnyOtherText", "hello", "setup", 0, 0, {}},
+                      DispatchRow{"ShowUpper", "/S", "show", 0, 0, {}},
+                      DispatchRow{"ShowLower", "/s", "show", 0, 0, {}},
+                      DispatchRow{"ShowWithTail", "/s:99", "show", 0, 0, {}},
+                      DispatchRow{"PreviewBlank", "/p 1234", "show", -1, 1234, {}},
+                      DispatchRow{"PreviewColon", "/P:1234", "show", -1, 1234, {}},
+                      DispatchRow{"PreviewBlanksAround", "/P  1234  ", "show", -1, 1234, {}},
+                      DispatchRow{"PreviewFractionHalfToEven", "/P 12.5", "show", -1, 12, {}},
+                      DispatchRow{"PreviewNoSeparator", "/P1234", "show", -1, 234, {}},
+                      DispatchRow{"PreviewAlone", "/P", "show", -1, 0, {}},
+                      DispatchRow{"PreviewBlankOnly", "/P ", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PreviewLetter", "/P x", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PreviewNumberThenLetter", "/P 12x", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PreviewOverflow", "/P 99999999999", "show", -1, 0, {}},
+                      DispatchRow{"PreviewHugeExponent", "/P 1e999999999999", "show", -1, 0, {}},
+                      DispatchRow{
+                          "PreviewThousandsOfDigits", "/P " + std::string(5000, '9'), "show", -1, 0, {}},
+                      DispatchRow{"PreviewBinaryBytes", "/P \x01\xFF", "show", -1, 0, {GeneralMessage13}},
+                      DispatchRow{"PasswordChange", "/a 1234", std::nullopt, 0, 0, {GeneralMessage453}}),
     [](const ::testing::TestParamInfo<DispatchRow>& p) { return std::string(p.param.Name); });
 
 struct OwnerRow {
@@ -182,13 +182,17 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, PasswordOwner,
                                            OwnerRow{"OverflowIsSilent", "/A 99999999999", 0},
                                            OwnerRow{"HexOverflowIsSilent", "/A &H" + std::string(40, 'F'), 0},
                                            OwnerRow{"TinyExponent", "/A -1e-99999", 0}),
-                         [](const ::testing::TestParamInfo<OwnerRow>& p) { return std::string(p.param.Name); });
+                         [](const ::testing::TestParamInfo<OwnerRow>& p) {
+                             return std::string(p.param.Name);
+                         });
 
-TEST_F(MainTest, StartUpSetsAppPathHelpFileAndCalibration) {
+// The clock paces the show: start-up spends no tenth of a second counting
+// idle passes.
+TEST_F(MainTest, StartUpSetsAppPathAndHelpFileWithoutCalibrating) {
     Run("/S");
     EXPECT_EQ(state.AppPath, folder_.string() + "/");
     EXPECT_EQ(services.HelpFile(), folder_.string() + "/nimbolo.html");
-    EXPECT_GT(state.LoopsPerTenth, 0);
+    EXPECT_EQ(state.LoopsPerTenth, 0);
 }
 
 // Where F1's document is looked for: beside the program first (build tree,
@@ -330,9 +334,15 @@ TEST_F(MainTest, FailuresInsideAModeAreFilteredByNumber) {
         FakeSystemServices fresh;
         fresh.SetTimeStepPerRead(0.001);
         FailingModes failing(row.Number);
-        MainContext context{"/S",    folder_.string(), [](const std::string& p) { return p + "nimbolo.ini"; },
-                            settings, state,           fresh,
-                            windows, passwords,        failing};
+        MainContext context{"/S",
+                            folder_.string(),
+                            [](const std::string& p) { return p + "nimbolo.ini"; },
+                            settings,
+                            state,
+                            fresh,
+                            windows,
+                            passwords,
+                            failing};
         Main(context);
         EXPECT_EQ(MessageTexts(fresh), row.Messages) << "error " << row.Number;
     }

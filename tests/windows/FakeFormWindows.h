@@ -2,10 +2,11 @@
 // them, count the frames they receive and let a test act after any frame.
 #pragma once
 
+#include "common/RuntimeError.h"
 #include "engine/RenderFrame.h"
+#include "platform/FrameSink.h"
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/Gdi.h"
-#include "common/RuntimeError.h"
 #include "support/FakeWindowSystem.h"
 #include "windows/PreviewForm.h"
 #include "windows/ShowForm.h"
@@ -16,19 +17,21 @@
 
 namespace nimbolo::test {
 
-// The drawing area: a window surface whose frames are counted.
-class FakeDrawingArea : public FrameTarget {
+// The drawing area: a frame sink whose frames are counted.
+class FakeDrawingArea : public FrameSink {
 public:
-    Surface& WindowSurface() override { return surface_; }
-    void Present() override {}
-    void CopyFrame(const Surface& frame, std::int32_t width, std::int32_t height) override {
+    Bitmap MakeBackBuffer(int width, int height) override {
+        return Bitmap::Create(PixelFormat::Xrgb32, width, height);
+    }
+    bool Show(const PixelBuffer& frame, int width, int height, const std::vector<FramePart>&) override {
         ++frames;
         lastWidth = width;
         lastHeight = height;
-        lastFrameHadPixels = !frame.Pixels().IsEmpty();
+        lastFrameHadPixels = !frame.IsEmpty();
         if (afterFrame) {
             afterFrame(frames);
         }
+        return true;
     }
 
     int frames = 0;
@@ -36,9 +39,6 @@ public:
     std::int32_t lastHeight = 0;
     bool lastFrameHadPixels = false;
     std::function<void(int frame)> afterFrame;
-
-private:
-    Surface surface_ = CreateCompatibleDC(Surface{});
 };
 
 class FakeShowWindow final : public ShowFormWindow {
@@ -74,7 +74,7 @@ public:
         }
     }
     PictureBox& picName() override { return picName_; }
-    FrameTarget& DrawingTarget() override { return area; }
+    FrameSink& DrawingTarget() override { return area; }
 
     std::int32_t screenWidth = 160;
     std::int32_t screenHeight = 120;
@@ -123,7 +123,7 @@ public:
     void SetForeColor(ColorRef colour) override { foreColour = colour; }
     void SetMousePointer(MousePointer pointer) override { pointers.push_back(pointer); }
     PictureBox& picName() override { return picName_; }
-    FrameTarget& DrawingTarget() override { return area; }
+    FrameSink& DrawingTarget() override { return area; }
     WindowSystem& Windows() override { return windows; }
 
     std::int32_t clientWidth = 152;

@@ -28,7 +28,7 @@ public:
     }
     void SetForeColor(ColorRef colour) override { foreColour = colour; }
     PictureBox& picName() override { return picName_; }
-    FrameTarget& DrawingTarget() override { return area; }
+    FrameSink& DrawingTarget() override { return area; }
 
     bool exists = true;
     std::int32_t width = 160;
@@ -144,7 +144,7 @@ TEST(HostedForm, AResizeIsFollowedByTheNextFrame) {
     EXPECT_EQ(run.state.SceneHeight, 90);
     EXPECT_EQ(run.state.CentreX, 120);
     EXPECT_EQ(run.window.sizeQueries, 2) << "prepared once more, for the new size";
-    EXPECT_TRUE(run.state.BackBuffer.Surface.IsAbsent()) << "the sprites were released at the end";
+    EXPECT_TRUE(run.context.buffers.BackBuffer.Surface.IsAbsent()) << "the sprites were released at the end";
 }
 
 TEST(HostedForm, AMoveWithoutAResizeKeepsTheShowGoing) {
@@ -170,7 +170,7 @@ TEST(HostedForm, TheWindowsEndOrAStopEndsTheShowAfterThatFrame) {
         EXPECT_EQ(run.window.area.frames, 4) << (destroy ? "destroyed" : "stopped");
         EXPECT_FALSE(run.safetyFired);
         EXPECT_EQ(run.window.attached, nullptr) << "the window no longer reports to the ended form";
-        EXPECT_TRUE(run.state.BackBuffer.Surface.IsAbsent());
+        EXPECT_TRUE(run.context.buffers.BackBuffer.Surface.IsAbsent());
     }
 }
 

@@ -112,7 +112,7 @@ TEST(PreviewForm, EndsAfterTheFrameDuringWhichTheHostWent) {
     run.Run();
     EXPECT_EQ(run.window.area.frames, 5);
     EXPECT_TRUE(run.form.Unloaded());
-    EXPECT_TRUE(run.state.BackBuffer.Surface.IsAbsent()) << "the unload released the sprites";
+    EXPECT_TRUE(run.context.buffers.BackBuffer.Surface.IsAbsent()) << "the unload released the sprites";
     EXPECT_FALSE(run.safetyFired);
 }
 

@@ -2,8 +2,8 @@
 // the pointer's display count, the exit rules, activation, the password path
 // of the Windows 9x family and the order of the unload.
 #include "support/PrintRow.h"
-#include "common/RowName.h"
 #include "ShowFormFixture.h"
+#include "common/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +36,14 @@ TEST(ShowFormLoad, TheSceneAndSpritesFollowTheCoveredScreen) {
     ShowRun run;
     // The back buffer is made when the scene already has the window's size.
     int backBufferWidthAtHide = 0;
-    run.window.onHide = [&] { backBufferWidthAtHide = run.state.BackBuffer.Surface.Pixels().width; };
+    run.window.onHide = [&] {
+        backBufferWidthAtHide = run.context.buffers.BackBuffer.Surface.Pixels().width;
+    };
     run.Run(false);
     EXPECT_EQ(run.state.Pics.size(), 3u);
     EXPECT_EQ(run.state.Stars.size(), 5u);
-    EXPECT_EQ(run.state.BackBuffer.Surface.Pixels().width, 160);
-    EXPECT_EQ(run.state.BackBuffer.Surface.Pixels().height, 120);
+    EXPECT_EQ(run.context.buffers.BackBuffer.Surface.Pixels().width, 160);
+    EXPECT_EQ(run.context.buffers.BackBuffer.Surface.Pixels().height, 120);
     EXPECT_FALSE(run.form.Unloaded());
 }
 
@@ -55,7 +57,7 @@ TEST(ShowFormLoad, AFailingStepIsReportedAsShowLoadAndLoadingGoesOn) {
     EXPECT_NE(shown.message.find("13"), std::string::npos) << shown.message;
     EXPECT_EQ(shown.caption, "SCRNSAVE:Nimbolo");
     // The steps after it still ran.
-    EXPECT_FALSE(run.state.BackBuffer.Surface.Pixels().IsEmpty());
+    EXPECT_FALSE(run.context.buffers.BackBuffer.Surface.Pixels().IsEmpty());
     EXPECT_LE(run.pointer.Count(), -6);
 }
 
@@ -410,7 +412,8 @@ TEST(ShowFormUnload, ReleasesSpritesHidesClearsTheFlagAndShowsThePointerInThatOr
     std::size_t flagCallsAtHide = 0;
     int pointerAtHide = 0;
     run.window.onHide = [&] {
-        spritesReleasedAtHide = run.state.BackBuffer.Surface.IsAbsent() && run.state.SpriteStrips.empty();
+        spritesReleasedAtHide =
+            run.context.buffers.BackBuffer.Surface.IsAbsent() && run.context.buffers.SpriteStrips.empty();
         flagCallsAtHide = run.system.flagCalls.size();
         pointerAtHide = run.pointer.Count();
     };

@@ -4,11 +4,11 @@
 // their window's handler only while pending events are processed.
 #include "support/PrintRow.h"
 #include "common/RowName.h"
+#include "platform/PointerDisplay.h"
 #include "platform/raster/Gdi.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11FrameOutput.h"
-#include "platform/PointerDisplay.h"
 #include "windows/X11HostedWindow.h"
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
@@ -54,26 +54,31 @@ protected:
         display_ = X11Display::Open();
         ASSERT_TRUE(display_) << "these tests need an X display";
         pump_ = std::make_unique<X11EventPump>(*display_);
-        window_ = CreateWindow();
-        ASSERT_NE(window_, 0UL);
+        NewWindow();
     }
 
-    // A mapped 24-bit window at the screen's corner.
-    unsigned long CreateWindow() {
+    // A new 24-bit TrueColor window_ at (0, 0), mapped.
+    void NewWindow() {
         Display* x = display_->Handle();
         XVisualInfo visual{};
-        if (XMatchVisualInfo(x, DefaultScreen(x), 24, TrueColor, &visual) == 0) {
-            return 0;
-        }
+        ASSERT_NE(XMatchVisualInfo(x, DefaultScreen(x), 24, TrueColor, &visual), 0);
         XSetWindowAttributes attributes{};
         attributes.colormap = XCreateColormap(x, DefaultRootWindow(x), visual.visual, AllocNone);
         attributes.override_redirect = True;
-        const unsigned long window =
-            XCreateWindow(x, DefaultRootWindow(x), 0, 0, Width, Height, 0, visual.depth, InputOutput, visual.visual,
-                          CWColormap | CWBorderPixel | CWOverrideRedirect, &attributes);
-        XMapRaised(x, window);
+        window_ = XCreateWindow(x, DefaultRootWindow(x), 0, 0, Width, Height, 0, visual.depth, InputOutput,
+                                visual.visual, CWColormap | CWBorderPixel | CWOverrideRedirect, &attributes);
+        XMapRaised(x, window_);
         XSync(x, False);
-        return window;
+    }
+
+    // Paints the window black.
+    void Blacken() {
+        Display* x = display_->Handle();
+        GC gc = XCreateGC(x, window_, 0, nullptr);
+        XSetForeground(x, gc, 0);
+        XFillRectangle(x, window_, gc, 0, 0, Width, Height);
+        XFreeGC(x, gc);
+        XSync(x, False);
     }
 
     void TearDown() override {
@@ -215,13 +220,14 @@ TEST_F(X11Platform, PartsShowTheFramesPixelsHoweverManyThereAre) {
             for (int y = 0; y < Height; ++y) {
                 for (int x = 0; x < Width; ++x) {
                     const bool inside = std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
-                        return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+                        return x >= part.x && x < part.x + part.width && y >= part.y &&
+                               y < part.y + part.height;
                     });
                     expected += !inside && Pattern(x, y) != 0 ? 1 : 0;
                 }
             }
-            EXPECT_EQ(Mismatches(), expected) << (shared ? "shared output, " : "plain output, ") << parts.size()
-                                              << " parts";
+            EXPECT_EQ(Mismatches(), expected)
+                << (shared ? "shared output, " : "plain output, ") << parts.size() << " parts";
         }
     }
 }
@@ -239,23 +245,26 @@ using test::PrintTo;
 
 class X11FrameWindows : public X11Platform, public testing::WithParamInterface<FrameWindowCase> {
 protected:
-    std::shared_ptr<FrameTarget> MakeWindow(FrameWindow kind) {
+    // The window's frame sink, which keeps the window alive.
+    std::shared_ptr<FrameSink> MakeWindow(FrameWindow kind) {
         switch (kind) {
         case FrameWindow::Show: {
             auto show = std::make_shared<X11ShowWindow>(display_, *pump_, pointer_);
             show->Move(0, 0, Width, Height);
             show->Show();
-            return show;
+            return {show, &show->DrawingTarget()};
         }
         case FrameWindow::Preview: {
             // The preview draws in a child it puts into the host's window.
             auto preview = std::make_shared<X11PreviewWindow>(display_, *pump_);
             EXPECT_TRUE(preview->SetParentOfPicture1(static_cast<WindowId>(window_)));
             preview->MovePicture1(0, 0, Width, Height);
-            return preview;
+            return {preview, &preview->DrawingTarget()};
         }
-        case FrameWindow::Hosted:
-            return X11HostedWindow::Open(display_, *pump_, window_);
+        case FrameWindow::Hosted: {
+            std::shared_ptr<X11HostedWindow> hosted = X11HostedWindow::Open(display_, *pump_, window_);
+            return hosted ? std::shared_ptr<FrameSink>(hosted, &hosted->DrawingTarget()) : nullptr;
+        }
         }
         return nullptr;
     }
@@ -267,11 +276,9 @@ protected:
 // from the last frame when that window goes.
 TEST_P(X11FrameWindows, RepaintWhatWasUncoveredFromTheLastFrame) {
     Display* x = display_->Handle();
-    const std::shared_ptr<FrameTarget> window = MakeWindow(GetParam().kind);
+    const std::shared_ptr<FrameSink> window = MakeWindow(GetParam().kind);
     ASSERT_TRUE(window);
-    Surface frame = CreateCompatibleDC(Surface{});
-    Bitmap bitmap = CreateCompatibleBitmap(frame, Width, Height);
-    SelectObject(frame, bitmap);
+    const Bitmap frame = window->CreateBackBuffer(Width, Height);
     Fill(frame.Pixels());
     // Events run until the screen shows `wanted` mismatches.
     const auto settle = [&](auto wanted) {
@@ -285,7 +292,7 @@ TEST_P(X11FrameWindows, RepaintWhatWasUncoveredFromTheLastFrame) {
         }
         return false;
     };
-    window->CopyFrame(frame, Width, Height);
+    window->PutFrame(frame, Width, Height);
     ASSERT_TRUE(settle([](int wrong) { return wrong == 0; })) << "the first frame";
 
     XSetWindowAttributes attributes{};
@@ -308,24 +315,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds, X11FrameWindows,
                                          FrameWindowCase{"SaverInAHostWindow", FrameWindow::Hosted}),
                          RowName{});
 
-TEST_F(X11Platform, AWindowSurfacesCompatibleBitmapsLiveInSharedMemory) {
+TEST_F(X11Platform, BackBuffersLiveInSharedMemory) {
     X11FrameOutput output(display_, window_);
-    Surface window = CreateWindowSurface(
-        [&output](int width, int height) { return output.CreateSharedBitmap(width, height); });
-    Surface backBuffer = CreateCompatibleDC(window);
-    Bitmap bitmap = CreateCompatibleBitmap(window, Width, Height);
-    Bitmap previous = SelectObject(backBuffer, bitmap);
+    Bitmap backBuffer = output.CreateBackBuffer(Width, Height);
     Fill(backBuffer.Pixels());
     ASSERT_TRUE(output.Put(backBuffer.Pixels(), Width, Height));
     EXPECT_TRUE(output.LastPutShared());
     EXPECT_EQ(Mismatches(), 0);
 
-    // A memory surface's own compatible bitmaps are ordinary ones.
-    Bitmap ordinary = CreateCompatibleBitmap(backBuffer, Width, Height);
+    // Other bitmaps are ordinary ones, put the plain way.
+    Bitmap ordinary = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
     Fill(ordinary.Pixels());
     ASSERT_TRUE(output.Put(ordinary.Pixels(), Width, Height));
     EXPECT_FALSE(output.LastPutShared());
-    SelectObject(backBuffer, previous);
+}
+
+// The output keeps the last frame's pixels itself: a show that frees its back
+// buffer leaves nothing dangling behind for a repaint.
+TEST_F(X11Platform, TheLastFrameOutlivesTheBackBufferItCameFrom) {
+    for (const bool shared : {true, false}) {
+        X11FrameOutput output(display_, window_, shared);
+        Bitmap backBuffer = output.CreateBackBuffer(Width, Height);
+        Fill(backBuffer.Pixels());
+        output.PutFrame(backBuffer, Width, Height);
+        DeleteObject(backBuffer);
+        Blacken();
+        ASSERT_GT(Mismatches(), 0) << "the window was blackened";
+        ASSERT_TRUE(output.PutLastFrame());
+        EXPECT_EQ(Mismatches(), 0) << (shared ? "shared output" : "plain output");
+    }
 }
 
 TEST_F(X11Platform, ASharedBitmapMayOutliveItsOutput) {
@@ -350,14 +368,11 @@ TEST_F(X11Platform, PuttingToAVanishedWindowDoesNotEndTheProcess) {
     output.Put(plain.Pixels(), Width, Height);
     XSync(display_->Handle(), False);
 
-    // The connection lives on: a new window gets its frame pixel for pixel.
-    window_ = CreateWindow();
-    ASSERT_NE(window_, 0UL);
-    X11FrameOutput next(display_, window_);
-    Bitmap again = next.CreateSharedBitmap(Width, Height);
-    ASSERT_TRUE(again);
-    Fill(again.Pixels());
-    next.Put(again.Pixels(), Width, Height);
+    // The connection still serves: a new window gets its frames.
+    NewWindow();
+    X11FrameOutput again(display_, window_);
+    Fill(plain.Pixels());
+    ASSERT_TRUE(again.Put(plain.Pixels(), Width, Height));
     EXPECT_EQ(Mismatches(), 0);
 }
 

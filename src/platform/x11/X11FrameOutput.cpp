@@ -4,6 +4,7 @@
 #include "platform/x11/X11FrameOutput.h"
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventPump.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -88,9 +89,9 @@ struct X11FrameOutput::Segments {
 };
 
 X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window,
-                               bool useSharedMemory)
-    : display_(std::move(display)), window_(window), segments_(std::make_shared<Segments>(display_)),
-      format_(std::make_unique<Format>()) {
+                               bool useSharedMemory, X11EventPump* pump)
+    : display_(std::move(display)), window_(window), pump_(pump),
+      segments_(std::make_shared<Segments>(display_)), format_(std::make_unique<Format>()) {
     Display* x = display_->Handle();
     XWindowAttributes attributes{};
     Status status = 0;
@@ -207,89 +208,80 @@ bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
     if (pixels.IsEmpty() || pixels.format != PixelFormat::Xrgb32 || format.visual == nullptr) {
         return false;
     }
-    width = std::min(width, pixels.width);
-    height = std::min(height, pixels.height);
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
-    // The parts inside the frame.
-    std::vector<Part> inside;
-    inside.reserve(parts.size());
-    for (const Part& part : parts) {
-        const int left = std::max(part.x, 0);
-        const int top = std::max(part.y, 0);
-        const auto right = static_cast<int>(std::min<std::int64_t>(std::int64_t{part.x} + part.width, width));
-        const auto bottom =
-            static_cast<int>(std::min<std::int64_t>(std::int64_t{part.y} + part.height, height));
-        if (left < right && top < bottom) {
-            inside.push_back({left, top, right - left, bottom - top});
-        }
-    }
+    const std::vector<Part> inside =
+        ClipFrameParts(parts, std::min(width, pixels.width), std::min(height, pixels.height));
     if (inside.empty()) {
         return false;
     }
-    Display* x = display_->Handle();
-    const auto w = static_cast<unsigned>(width);
-    const auto h = static_cast<unsigned>(height);
-
-    if (const auto found = segments_->byData.find(pixels.data); found != segments_->byData.end()) {
-        Segments::Segment& segment = *found->second;
-        std::size_t packedBytes = 0;
-        for (const Part& part : inside) {
-            const auto pw = static_cast<unsigned>(part.width);
-            const auto ph = static_cast<unsigned>(part.height);
-            const std::size_t rowBytes = std::size_t{pw} * sizeof(Xrgb);
-            const std::size_t partBytes = rowBytes * ph;
-            // A part narrower than the frame is packed into one run of bytes
-            // first: the server then reads it as one stream rather than a
-            // row here and a row a frame's width further on, each a fresh
-            // trip to memory, and its copy takes the shortest path.
-            if (part.width < segment.image->width && partBytes <= segment.stagingBytes - packedBytes) {
-                std::byte* packed = segment.staging + packedBytes;
-                for (int row = 0; row < part.height; ++row) {
-                    std::memcpy(packed + rowBytes * static_cast<std::size_t>(row),
-                                pixels.ColourRow(part.y + row) + part.x, rowBytes);
-                }
-                XImage header = *segment.image;
-                header.width = part.width;
-                header.height = part.height;
-                header.bytes_per_line = static_cast<int>(rowBytes);
-                header.data = reinterpret_cast<char*>(packed);
-                XShmPutImage(x, window_, format.gc, &header, 0, 0, part.x, part.y, pw, ph, False);
-                packedBytes += partBytes;
-            } else {
-                XShmPutImage(x, window_, format.gc, segment.image, part.x, part.y, part.x, part.y, pw, ph,
-                             False);
-            }
-        }
-        XSync(x, False);
-        lastPutShared_ = true;
-        return true;
+    if (segments_->byData.contains(pixels.data)) {
+        lastPutShared_ = PutFromSegment(pixels, inside);
+        return lastPutShared_;
     }
-
     if (format.direct) {
-        XImage* image =
-            XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
-                         reinterpret_cast<char*>(pixels.data), w, h, 32, static_cast<int>(pixels.pitch));
-        if (image == nullptr) {
-            return false;
-        }
-        image->byte_order = NativeByteOrder;
-        for (const Part& part : inside) {
-            XPutImage(x, window_, format.gc, image, part.x, part.y, part.x, part.y,
-                      static_cast<unsigned>(part.width), static_cast<unsigned>(part.height));
-        }
-        image->data = nullptr;
-        XDestroyImage(image);
-        XSync(x, False);
-        return true;
+        return PutDirect(pixels, std::min(width, pixels.width), std::min(height, pixels.height), inside);
     }
+    return format.trueColour && PutConverted(pixels, inside);
+}
 
-    if (!format.trueColour) {
+bool X11FrameOutput::PutFromSegment(const PixelBuffer& pixels, const std::vector<Part>& inside) {
+    Display* x = display_->Handle();
+    Segments::Segment& segment = *segments_->byData.at(pixels.data);
+    std::size_t packedBytes = 0;
+    for (const Part& part : inside) {
+        const auto pw = static_cast<unsigned>(part.width);
+        const auto ph = static_cast<unsigned>(part.height);
+        const std::size_t rowBytes = std::size_t{pw} * sizeof(Xrgb);
+        const std::size_t partBytes = rowBytes * ph;
+        // A part narrower than the frame is packed into one run of bytes
+        // first: the server then reads it as one stream rather than a row
+        // here and a row a frame's width further on, each a fresh trip to
+        // memory, and its copy takes the shortest path.
+        if (part.width < segment.image->width && partBytes <= segment.stagingBytes - packedBytes) {
+            std::byte* packed = segment.staging + packedBytes;
+            for (int row = 0; row < part.height; ++row) {
+                std::memcpy(packed + rowBytes * static_cast<std::size_t>(row),
+                            pixels.ColourRow(part.y + row) + part.x, rowBytes);
+            }
+            XImage header = *segment.image;
+            header.width = part.width;
+            header.height = part.height;
+            header.bytes_per_line = static_cast<int>(rowBytes);
+            header.data = reinterpret_cast<char*>(packed);
+            XShmPutImage(x, window_, format_->gc, &header, 0, 0, part.x, part.y, pw, ph, False);
+            packedBytes += partBytes;
+        } else {
+            XShmPutImage(x, window_, format_->gc, segment.image, part.x, part.y, part.x, part.y, pw, ph,
+                         False);
+        }
+    }
+    XSync(x, False);
+    return true;
+}
+
+bool X11FrameOutput::PutDirect(const PixelBuffer& pixels, int width, int height,
+                               const std::vector<Part>& inside) {
+    Display* x = display_->Handle();
+    const Format& format = *format_;
+    XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels.data), static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 32, static_cast<int>(pixels.pitch));
+    if (image == nullptr) {
         return false;
     }
-    // Another TrueColor layout: each part's pixels converted into the
-    // window's own.
+    image->byte_order = NativeByteOrder;
+    for (const Part& part : inside) {
+        XPutImage(x, window_, format.gc, image, part.x, part.y, part.x, part.y,
+                  static_cast<unsigned>(part.width), static_cast<unsigned>(part.height));
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    XSync(x, False);
+    return true;
+}
+
+bool X11FrameOutput::PutConverted(const PixelBuffer& pixels, const std::vector<Part>& inside) {
+    Display* x = display_->Handle();
+    const Format& format = *format_;
     bool sent = false;
     for (const Part& part : inside) {
         const auto pw = static_cast<unsigned>(part.width);
@@ -321,22 +313,18 @@ bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
     return sent;
 }
 
-bool X11FrameOutput::PutLastFrame() {
-    if (lastFrame_ == nullptr || lastFrame_->Pixels().IsEmpty()) {
-        return false;
-    }
-    Put(lastFrame_->Pixels(), lastWidth_, lastHeight_);
-    return true;
+Bitmap X11FrameOutput::MakeBackBuffer(int width, int height) {
+    Bitmap shared = CreateSharedBitmap(width, height);
+    return shared ? std::move(shared) : Bitmap::Create(PixelFormat::Xrgb32, width, height);
 }
 
-bool X11FrameOutput::Exposed(const Part& part, bool seriesEnds, bool visible) {
-    exposed_.push_back(part);
-    if (!seriesEnds) {
-        return false;
+bool X11FrameOutput::Show(const PixelBuffer& pixels, int width, int height,
+                          const std::vector<FramePart>& parts) {
+    const bool sent = !windowGone_ && PutParts(pixels, width, height, parts);
+    // The wait for the server may have read events into Xlib's queue.
+    if (pump_ != nullptr) {
+        pump_->DeliverQueuedLater();
     }
-    const bool sent =
-        visible && lastFrame_ != nullptr && PutParts(lastFrame_->Pixels(), lastWidth_, lastHeight_, exposed_);
-    exposed_.clear();
     return sent;
 }
 

@@ -1,10 +1,10 @@
-// Copies frames from our bitmaps into an X window, whole or only the parts
-// that changed: bitmaps made for the window live in MIT-SHM segments that the
-// server reads in place; other pixels travel with a plain XPutImage.
+// Frames into an X window, whole or only the parts that changed: bitmaps made
+// for the window live in MIT-SHM segments that the server reads in place;
+// other pixels travel with a plain XPutImage.
 #pragma once
 
+#include "platform/FrameSink.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Surface.h"
 
 #include <memory>
 #include <vector>
@@ -12,16 +12,24 @@
 namespace nimbolo {
 
 class X11Display;
+class X11EventPump;
 
-class X11FrameOutput {
+class X11FrameOutput final : public FrameSink {
 public:
+    using Part = FramePart;
+
     // Output to `window`, whose visual and depth decide the pixel format.
     // With `useSharedMemory` false, or when the server lacks MIT-SHM (a remote
-    // display), every frame takes the plain path.
-    X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, bool useSharedMemory = true);
-    ~X11FrameOutput();
+    // display), every frame takes the plain path. With a `pump`, the events
+    // that a put's wait for the server read in are dispatched later.
+    X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, bool useSharedMemory = true,
+                   X11EventPump* pump = nullptr);
+    ~X11FrameOutput() override;
     X11FrameOutput(const X11FrameOutput&) = delete;
     X11FrameOutput& operator=(const X11FrameOutput&) = delete;
+
+    // The window is gone (destroyed by its owner): nothing is put any more.
+    void WindowGone() { windowGone_ = true; }
 
     // A colour bitmap of width x height, cleared to black, in shared memory
     // attached to the server; absent when shared memory cannot serve. The
@@ -32,65 +40,40 @@ public:
     // bitmap) to (0, 0) of the window, and returns once the server has read
     // it, so the pixels may change at once. False when nothing was sent.
     bool Put(const PixelBuffer& pixels, int width, int height);
-
-    // A rectangle of the frame, copied to the same place in the window.
-    struct Part {
-        int x;
-        int y;
-        int width;
-        int height;
-    };
     // Like Put, for the given parts of the width x height rectangle only (each
     // clipped to it), in one batch with one wait for the server. False when
     // nothing was sent.
     bool PutParts(const PixelBuffer& pixels, int width, int height, const std::vector<Part>& parts);
-    // The same for any rectangles with x, y, width and height members.
-    template <typename Rects>
-    bool PutParts(const PixelBuffer& pixels, int width, int height, const Rects& rects) {
-        std::vector<Part> parts;
-        parts.reserve(rects.size());
-        for (const auto& rect : rects) {
-            parts.push_back({rect.x, rect.y, rect.width, rect.height});
-        }
-        return PutParts(pixels, width, height, parts);
-    }
-
-    // PutParts for the pixels `frame` shows, which become the window's last
-    // frame: what an Expose uncovers is put again from it. The surface must
-    // outlive its use here or be replaced by a later frame.
-    template <typename Rects> bool PutFrame(const Surface& frame, int width, int height, const Rects& rects) {
-        lastFrame_ = &frame;
-        lastWidth_ = width;
-        lastHeight_ = height;
-        return PutParts(frame.Pixels(), width, height, rects);
-    }
-    // Puts the whole last frame again; false when there is none to put.
-    bool PutLastFrame();
 
     // Whether bitmaps for this window can live in shared memory.
     bool SharedMemoryAvailable() const;
-    // One event of an Expose series on the window: its rectangle is kept, and
-    // the series' last event (`seriesEnds`) puts every kept rectangle from the
-    // last frame (nothing when there is none, or when the window is not
-    // `visible`). True when that put went out.
-    bool Exposed(const Part& part, bool seriesEnds, bool visible);
-
     // Whether the last Put or PutParts went through shared memory.
     bool LastPutShared() const { return lastPutShared_; }
+
+protected:
+    // FrameSink: back buffers in shared memory where the server has it.
+    Bitmap MakeBackBuffer(int width, int height) override;
+    bool Show(const PixelBuffer& pixels, int width, int height, const std::vector<FramePart>& parts) override;
 
 private:
     struct Segments;
     struct Format;
 
+    // The three ways to the window, for parts already clipped to the frame:
+    // from the shared segment the pixels lie in (packed into its staging area
+    // where that helps), straight from our memory, or converted into another
+    // TrueColor layout.
+    bool PutFromSegment(const PixelBuffer& pixels, const std::vector<Part>& inside);
+    bool PutDirect(const PixelBuffer& pixels, int width, int height, const std::vector<Part>& inside);
+    bool PutConverted(const PixelBuffer& pixels, const std::vector<Part>& inside);
+
     std::shared_ptr<X11Display> display_;
     unsigned long window_;
+    X11EventPump* pump_;
     std::shared_ptr<Segments> segments_;
     std::unique_ptr<Format> format_;
     bool lastPutShared_ = false;
-    std::vector<Part> exposed_;
-    const Surface* lastFrame_ = nullptr;
-    int lastWidth_ = 0;
-    int lastHeight_ = 0;
+    bool windowGone_ = false;
 };
 
 } // namespace nimbolo

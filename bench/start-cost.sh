@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# What a show costs before and around its first frame, on a private
+# 1920 x 1080 Xvfb whose screen starts black, at the default settings:
+#   - the milliseconds from the program's start to its first frame on the
+#     screen (the first change of the root window, seen through XDamage, that
+#     shows a pixel other than black);
+#   - the CPU the program has used 2 s after its start (the scheduler's run
+#     time from /proc/<pid>/schedstat).
+# Each program runs RUNS times (3 unless given); every run is printed, then
+# the verdict against the goals: nimbolo /S first frame <= 250 ms and CPU
+# <= 80 ms, nimbolo-saver CPU <= 60 ms, in every run.
+# Usage: bench/start-cost.sh path/to/build [RUNS]
+set -euo pipefail
+
+build="$(realpath "$1")"
+runs="${2:-3}"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+probe="$work/x-frame-probe"
+cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -br -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
+          echo "pid $!")
+read -r _ xvfb_pid <&3
+read -r display_number <&3
+export DISPLAY=":$display_number"
+cleanup() {
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# No settings file anywhere: the defaults.
+mkdir -p "$work/config" "$work/home"
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+
+# Runs "$@" RUNS times; prints each run and the verdict.
+measure() {
+    local label="$1" frame_goal="$2" cpu_goal="$3"
+    shift 3
+    local met=met line
+    for run in $(seq 1 "$runs"); do
+        line=$("$probe" launch 2 "$@")
+        read -r frame cpu <<<"$line"
+        printf '%-16s run %d: first frame %7.1f ms, CPU after 2 s %6.1f ms\n' "$label" "$run" "$frame" "$cpu"
+        if awk -v f="$frame" -v c="$cpu" -v fg="$frame_goal" -v cg="$cpu_goal" \
+            'BEGIN { exit !((fg == "" || (f >= 0 && f <= fg)) && c <= cg) }'; then
+            :
+        else
+            met=MISSED
+        fi
+        sleep 1
+    done
+    echo "$label: goals first frame ${frame_goal:-(none)} ms, CPU $cpu_goal ms, every run: $met"
+}
+
+measure "nimbolo /S" 250 80 "$build/nimbolo" /S
+measure "nimbolo-saver" "" 60 "$build/nimbolo-saver" --root

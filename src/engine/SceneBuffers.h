@@ -1,0 +1,81 @@
+// What a show draws with: the back buffer its frames are composed in, the
+// prepared strips with the mask and its plan, the records of what the frames
+// drew and changed, and the per-frame work lists. One movable value per show,
+// freed as a whole when it goes, so that several shows can draw side by side.
+#pragma once
+
+#include "engine/ChangedArea.h"
+#include "engine/DirtyRegion.h"
+#include "platform/FrameSink.h"
+#include "platform/raster/Gdi.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace nimbolo {
+
+// A drawable memory surface with its own bitmap selected; both are freed with
+// it. A surface never made holds absent handles.
+struct MemorySurface {
+    nimbolo::Surface Surface;
+    nimbolo::Bitmap Bitmap;
+
+    // A new memory surface with `bitmap` selected; when the bitmap is absent
+    // the surface keeps the 1 x 1 bitmap a fresh surface has.
+    static MemorySurface Holding(nimbolo::Bitmap bitmap) {
+        MemorySurface memory;
+        memory.Surface = CreateCompatibleDC(nimbolo::Surface{});
+        SelectObject(memory.Surface, bitmap);
+        memory.Bitmap = std::move(bitmap);
+        return memory;
+    }
+};
+
+// A star as the motion step left it: a point, or a disc in a box whose
+// corners may come in either order.
+struct StarDraw {
+    std::int32_t x1;
+    std::int32_t y1;
+    std::int32_t x2;
+    std::int32_t y2;
+    ColorRef colour;
+    bool disc;
+};
+
+// A picture's size level, place and colour when it was drawn.
+struct PictureDraw {
+    std::int16_t level;
+    std::int32_t x;
+    std::int32_t y;
+    std::int16_t colourIndex;
+};
+
+struct SceneBuffers {
+    // Frames are composed here, SceneWidth x SceneHeight; made by the frame
+    // sink, so that it can show the pixels without another copy.
+    MemorySurface BackBuffer;
+    // The prepared sizes: strip 0, or strips 0 to 4 in random-colour message
+    // mode.
+    std::vector<MemorySurface> SpriteStrips;
+    // The transparency mask of strip 0; absent unless a transparent image
+    // was prepared.
+    MemorySurface MaskStrip;
+    // The mask and strip 0 planned into runs for fast transparent copies;
+    // empty unless a mask was made.
+    TransparentRuns MaskRuns;
+
+    // What the last frame drew into the BackBuffer: the next frame blackens
+    // just that. Whole after every preparation and release.
+    DirtyRegion BackBufferDirty;
+    // The tiles the frame being composed overwrites whole.
+    TileCover BackBufferCover;
+    // What the frame being sent changes in the window, and the same as the
+    // parts handed to the sink.
+    ChangedArea FrameChanges;
+    std::vector<FramePart> FrameParts;
+    // What the motion step of the frame being composed will paint, in order.
+    std::vector<StarDraw> StarDraws;
+    std::vector<PictureDraw> PictureDraws;
+};
+
+} // namespace nimbolo
