@@ -5,7 +5,7 @@
 // reference's two copies; wide rows for the vector loops and byte paths.
 #include "RasterFixtures.h"
 
-#include "platform/raster/ReferenceRaster.h"
+#include "support/ReferenceRaster.h"
 
 #include <gtest/gtest.h>
 
