@@ -98,9 +98,10 @@ void FillColourBlack(const PixelBuffer& dest, const PixelBuffer&, const ClippedC
 }
 
 // --- Mixed formats and monochrome rows ------------------------------------------
-// Each destination row is worked in two steps, as the general path does: the
-// whole source span is read into a scratch row of destination values, then
-// combined with the destination row. Rows run in the general path's order.
+// Each destination row is worked in two steps: the whole source span is read
+// into a scratch row of destination values, then combined with the
+// destination row, so a copy within one surface never reads what it wrote.
+// Rows run bottom-up when copying downwards within one surface.
 
 // The colour values of the eight pixels of every monochrome byte, leftmost
 // first: 1 white, 0 black.
