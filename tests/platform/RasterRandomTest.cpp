@@ -306,6 +306,33 @@ TEST(RasterRandom, LargeRowsTakeTheWholeFramePathsAlike) {
     }
 }
 
+// Fills large enough to be streamed past the cache, away from the left edge
+// and so at every alignment of the row's start: the unaligned head and tail
+// are written like the rest.
+TEST(RasterRandom, LargeFillsAwayFromTheEdgeAgreeWithTheReference) {
+    Dice dice(Seed + 5);
+    TestSurface fast(PixelFormat::Xrgb32, 700, 420);
+    TestSurface slow(PixelFormat::Xrgb32, 700, 420);
+    for (int y = 0; y < 420; ++y) {
+        for (int x = 0; x < 700; ++x) {
+            fast.surface.Pixels().ColourRow(y)[x] = slow.surface.Pixels().ColourRow(y)[x] = dice.Bits();
+        }
+    }
+    for (int x = 1; x <= 4; ++x) {
+        const int width = 700 - x - dice.Below(3);
+        BitBlt(fast.surface, x, x, width, 420 - 2 * x, fast.surface, 0, 0, RasterOp::BLACKNESS);
+        reference::BitBlt(slow.surface, x, x, width, 420 - 2 * x, slow.surface, 0, 0, RasterOp::BLACKNESS);
+        ASSERT_EQ(Checksum(fast.surface), Checksum(slow.surface)) << "from column " << x;
+        // Something to blacken again at the next alignment.
+        for (int y = 0; y < 420; ++y) {
+            for (int column = 0; column < 700; column += 7) {
+                fast.surface.Pixels().ColourRow(y)[column] = slow.surface.Pixels().ColourRow(y)[column] =
+                    dice.Bits();
+            }
+        }
+    }
+}
+
 // --- Faults the copies have had to get right ---------------------------------
 // One row per fault, each the smallest call that shows it: it runs on two
 // identical sets of surfaces, the layer's copies on one and the reference's
@@ -393,9 +420,9 @@ const FaultCase FaultCases[] = {
                 c.bitBlt(s[0].surface, 3, 3, 10, 4, s[1].surface, -2147483646, 0, RasterOp::SRCPAINT) &&
                 c.bitBlt(s[0].surface, -2147483646, 1, 8, 8, s[1].surface, 2147483640, 0, RasterOp::SRCAND);
      }},
-    // A wide black fill that starts mid-row streams its middle but not the
-    // unaligned head and tail.
-    {"WideFillMidRow",
+    // A black fill that starts mid-row leaves the pixels before and after
+    // it on the row, in either format.
+    {"FillMidRow",
      [](const Copies& c, std::vector<TestSurface>& s) {
          return c.bitBlt(s[0].surface, 3, 2, 37, 20, s[0].surface, 0, 0, RasterOp::BLACKNESS) &&
                 c.stretchBlt(s[3].surface, 9, 1, 30, 5, s[0].surface, 0, 0, 0, 0, RasterOp::BLACKNESS);

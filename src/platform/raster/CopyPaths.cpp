@@ -59,14 +59,16 @@ void CombineColour(const PixelBuffer& dest, const PixelBuffer& source, const Cli
     }
 }
 
-// Rows at least this wide are blackened with stores that bypass the cache:
-// a wide fill is a frame being cleared, too large to stay cached, and plain
-// stores would first read every line they write.
-constexpr std::size_t StreamingRowBytes = 1024;
+// Fills at least this large are blackened with stores that bypass the cache:
+// such a fill is a frame being cleared, too large to stay cached, and plain
+// stores would first read every line they write. Smaller ones (what a
+// picture drew, about to be drawn over again) stay in the cache: streaming
+// them costs several times a plain fill.
+constexpr std::size_t StreamingFillBytes = std::size_t{1} << 20;
 
-void BlackenRow(std::byte* row, std::size_t bytes) {
+void BlackenRow(std::byte* row, std::size_t bytes, bool stream) {
 #if defined(__SSE2__)
-    if (bytes >= StreamingRowBytes) {
+    if (stream) {
         std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(row) & 15u)) & 15u;
         std::size_t body = (bytes - head) & ~std::size_t{15};
         std::memset(row, 0, head);
@@ -77,6 +79,8 @@ void BlackenRow(std::byte* row, std::size_t bytes) {
         std::memset(row + head + body, 0, bytes - head - body);
         return;
     }
+#else
+    static_cast<void>(stream);
 #endif
     std::memset(row, 0, bytes);
 }
@@ -88,8 +92,9 @@ void FillColourBlack(const PixelBuffer& dest, const PixelBuffer&, const ClippedC
         std::memset(dest.ColourRow(copy.y), 0, bytes * copy.height);
         return;
     }
+    const bool stream = bytes * static_cast<std::size_t>(copy.height) >= StreamingFillBytes;
     for (int r = 0; r < copy.height; ++r) {
-        BlackenRow(reinterpret_cast<std::byte*>(dest.ColourRow(copy.y + r) + copy.x), bytes);
+        BlackenRow(reinterpret_cast<std::byte*>(dest.ColourRow(copy.y + r) + copy.x), bytes, stream);
     }
 #if defined(__SSE2__)
     // Streaming stores are weakly ordered; later reads must see the black.
