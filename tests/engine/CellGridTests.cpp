@@ -9,7 +9,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -46,10 +45,6 @@ struct TouchCase {
     const char* marks;
 };
 
-void PrintTo(const TouchCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class TouchTable : public testing::TestWithParam<TouchCase> {};
 
 TEST_P(TouchTable, MarksEveryCellHoldingAPixel) {
@@ -74,22 +69,18 @@ INSTANTIATE_TEST_SUITE_P(Grid, TouchTable,
 
 struct CoverCase {
     const char* name;
-    std::int32_t row;
+    std::int64_t row;
     std::int64_t left;
     std::int64_t right;
     const char* marks;
 };
-
-void PrintTo(const CoverCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class CoverTable : public testing::TestWithParam<CoverCase> {};
 
 TEST_P(CoverTable, MarksOnlyCellsInsideTheSpan) {
     const CoverCase& c = GetParam();
     SmallGrid grid = MakeGrid();
-    grid.MarkCovered(c.row, c.left, c.right);
+    grid.MarkCovered(static_cast<std::int32_t>(c.row), c.left, c.right);
     EXPECT_EQ(Marks(grid), c.marks);
 }
 

@@ -357,10 +357,6 @@ struct FaultCase {
     bool (*call)(const Copies& copies, std::vector<TestSurface>& s);
 };
 
-void PrintTo(const FaultCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 std::vector<TestSurface> FaultSurfaces() {
     Dice dice(Seed + 4);
     std::vector<TestSurface> surfaces;
