@@ -20,6 +20,10 @@ packages=(
     xscreensaver xsecurelock libxtst-dev libxres-dev
     # bench/saver-cpu.sh finds the X server's process by its socket (ss)
     iproute2
+    # Pictures and messages in any script: the SVG image plugin (libqt6svg6),
+    # a Chinese font and the colour emoji font for the message tests (Arabic
+    # and Hebrew come with DejaVu Sans).
+    libqt6svg6 fonts-wqy-microhei fonts-noto-color-emoji
 )
 
 missing=()

@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,7 +65,10 @@ TEST_F(RunChooserTest, TheImageChooserGetsTheTitleFilterFlagsAndStartingPlace) {
     ASSERT_EQ(choosers.openedWith.size(), 1U);
     const CommonDialogProperties& p = choosers.openedWith.front();
     EXPECT_EQ(p.DialogTitle, "Select Image");
-    EXPECT_EQ(p.Filter, "Pictures(*.bmp;*.dib;*.ico;*.cur)|*.bmp;*.dib;*.ico;*.cur");
+    EXPECT_EQ(p.Filter, "Pictures(*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;"
+                        "*.svg;*.svgz;*.xpm;*.pbm;*.pgm;*.ppm;*.pnm)|"
+                        "*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;"
+                        "*.svg;*.svgz;*.xpm;*.pbm;*.pgm;*.ppm;*.pnm|All files|*");
     EXPECT_EQ(p.Flags, 0x20D804);
     EXPECT_EQ(p.FileName, "sun.bmp");
     EXPECT_EQ(p.InitDir, "/pics/");
@@ -373,10 +379,72 @@ TEST(OpenPictureDialog, HasTheTitleFilterAndRulesOfTheImageChooser) {
     p.FileName = "sun.bmp";
     OpenPictureDialog dialog(p);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Image"));
-    EXPECT_EQ(dialog.nameFilters(), QStringList{"Pictures (*.bmp *.dib *.ico *.cur)"});
+    EXPECT_EQ(
+        dialog.nameFilters(),
+        (QStringList{"Pictures (*.bmp *.dib *.ico *.cur *.png *.jpg *.jpeg *.jpe *.gif *.webp *.tif *.tiff "
+                     "*.svg *.svgz *.xpm *.pbm *.pgm *.ppm *.pnm)",
+                     "All files (*)"}));
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog.directory().absolutePath(), folder.path());
+}
+
+// The names the dialog's file list shows, once it has read the folder.
+QStringList ListedFiles(OpenPictureDialog& dialog, int expected) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (view == nullptr || view->model() == nullptr) {
+        return {};
+    }
+    QStringList names;
+    QElapsedTimer waited;
+    waited.start();
+    // The folder is read in the background; the limit only detects a hang.
+    for (;;) {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            names.push_back(view->model()->index(row, 0, root).data().toString());
+        }
+        if (names.size() >= expected || waited.elapsed() > 20000) {
+            break;
+        }
+        QTest::qWait(20);
+    }
+    names.sort();
+    return names;
+}
+
+TEST(OpenPictureDialog, ListsEveryKindOfPictureAndAllFilesOnRequest) {
+    QTemporaryDir folder;
+    const QStringList pictures{"a.bmp", "b.png",  "c.jpg", "d.jpeg", "e.gif", "f.webp",
+                               "g.tif", "h.tiff", "i.svg", "j.xpm",  "k.pbm", "l.pgm",
+                               "m.ppm", "n.ico",  "o.cur", "p.dib",  "q.JPG", "r.Png"};
+    for (const QString& name : pictures + QStringList{"notes.txt"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CommonDialogProperties p;
+    p.Flags = ImageChooserFlags;
+    p.DialogTitle = "Select Image";
+    p.Filter = std::string(ImageChooserFilter);
+    p.InitDir = folder.path().toStdString() + "/";
+    OpenPictureDialog dialog(p);
+    dialog.show();
+    QStringList expected = pictures;
+    expected.sort();
+    EXPECT_EQ(ListedFiles(dialog, static_cast<int>(expected.size())), expected);
+
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 2);
+    EXPECT_TRUE(types->itemText(0).startsWith(QStringLiteral("Pictures")));
+    EXPECT_EQ(types->itemText(1), QStringLiteral("All files (*)"));
+    // The user picks "All files" from the list.
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    expected.push_back(QStringLiteral("notes.txt"));
+    expected.sort();
+    EXPECT_EQ(ListedFiles(dialog, static_cast<int>(expected.size())), expected);
 }
 
 TEST(StandardChoosers, TheOpenDialogReturnsTheFullPathAndTheFileName) {

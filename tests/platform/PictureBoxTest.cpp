@@ -2,8 +2,9 @@
 // is printed, and picture files of every accepted kind, made by the tests
 // themselves, with broken and hostile files refused without a trace.
 #include "platform/picture/PictureBox.h"
-#include "platform/raster/QtBridge.h"
+#include "PictureBoxFailure.h"
 #include "common/RuntimeError.h"
+#include "platform/raster/QtBridge.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -32,16 +33,6 @@ constexpr ColorRef White = RGB(255, 255, 255);
 constexpr ColorRef Red = RGB(255, 0, 0);
 constexpr ColorRef Green = RGB(0, 255, 0);
 constexpr ColorRef Blue = RGB(0, 0, 255);
-
-// The run-time error number a call fails with, or nothing.
-template <typename Call> std::optional<int> FailureOf(Call&& call) {
-    try {
-        call();
-    } catch (const RuntimeError& failure) {
-        return failure.Number();
-    }
-    return std::nullopt;
-}
 
 std::vector<ColorRef> AllPixels(const PictureBox& box) {
     std::vector<ColorRef> pixels;
@@ -471,7 +462,7 @@ TEST(Text, PrintingOutsideTheBoxIsClippedNotACrash) {
 // --- Picture files --------------------------------------------------------------
 
 class PictureFiles : public testing::Test {
-  protected:
+protected:
     QTemporaryDir folder;
 
     std::string PathOf(const char* name) const { return QDir(folder.path()).filePath(name).toStdString(); }
@@ -615,7 +606,6 @@ const BrokenCase BrokenCases[] = {
     {"EmptyFile", ErrorNumber::InvalidFileFormat},
     {"Noise", ErrorNumber::InvalidFileFormat},
     {"Text", ErrorNumber::InvalidFileFormat},
-    {"PngNamedBmp", ErrorNumber::InvalidFileFormat},
     {"BitmapHeaderOnly", ErrorNumber::InvalidFileFormat},
     {"BitmapCutInHalf", ErrorNumber::InvalidFileFormat},
     {"BitmapOneByteShort", ErrorNumber::InvalidFileFormat},
@@ -627,7 +617,7 @@ const BrokenCase BrokenCases[] = {
 };
 
 class BrokenFiles : public PictureFiles, public testing::WithParamInterface<BrokenCase> {
-  protected:
+protected:
     // Writes the broken file the case is about and returns its path.
     std::string Make(const std::string& name) {
         QByteArray bitmap = Read("picture.bmp");
@@ -654,11 +644,6 @@ class BrokenFiles : public PictureFiles, public testing::WithParamInterface<Brok
             }
         } else if (name == "Text") {
             bytes = "This is not a picture at all.\n";
-        } else if (name == "PngNamedBmp") {
-            QImage image = Bitmap5x3();
-            QFile out(QString::fromStdString(PathOf("tmp.png")));
-            image.save(QString::fromStdString(PathOf("tmp.png")), "PNG");
-            bytes = Read("tmp.png");
         } else if (name == "BitmapHeaderOnly") {
             bytes = bitmap.left(54);
         } else if (name == "BitmapCutInHalf") {
