@@ -248,6 +248,11 @@ const TextCase TextCases[] = {
     {"EverythingLarge", "Arial", 48, true, true, true, true, "Nimbolo"},
     {"TwoLines", "Arial", 14, false, false, false, false, "One\r\nTwo lines"},
     {"Accents", "DejaVu Sans", 20, false, false, false, false, "\xC3\x85ngstr\xC3\xB6m \xC3\x87"},
+    // Written partly in other faces: Arabic has no italic here, the emoji
+    // comes from the colour emoji font.
+    {"ArabicInItalic", "Arial", 24, false, true, false, false,
+     "fly \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 fly"},
+    {"EmojiAtTheEnd", "Arial", 30, true, false, false, false, "Go \xF0\x9F\x9A\x80"},
 };
 
 class TextTable : public testing::TestWithParam<TextCase> {};
