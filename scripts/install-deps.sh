@@ -22,8 +22,9 @@ packages=(
     iproute2
     # Pictures and messages in any script: the SVG image plugin (libqt6svg6),
     # a Chinese font and the colour emoji font for the message tests (Arabic
-    # and Hebrew come with DejaVu Sans).
-    libqt6svg6 fonts-wqy-microhei fonts-noto-color-emoji
+    # and Hebrew come with DejaVu Sans); fonts made by two foundries, and a
+    # symbol and a dingbat font, for the font chooser's tests.
+    libqt6svg6 fonts-wqy-microhei fonts-noto-color-emoji fonts-urw-base35
 )
 
 missing=()

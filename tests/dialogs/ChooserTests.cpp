@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,7 +246,43 @@ TEST(FontChooser, OffersScalableLatinFontsOnly) {
         EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(family)) << family.toStdString();
         EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
             << family.toStdString();
+        EXPECT_FALSE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
+            << family.toStdString();
+        EXPECT_EQ(families.count(family), 1) << family.toStdString() << " is listed once";
+        EXPECT_FALSE(family.contains(QStringLiteral(" ["))) << family.toStdString() << " names no foundry";
     }
+}
+
+// The URW fonts (scripts/install-deps.sh) come from two foundries each, and
+// include a symbol and a dingbat font that claim Latin.
+TEST(FontChooser, ListsEachFamilyOnceAndNoSymbolFonts) {
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_TRUE(installed.contains(QStringLiteral("C059 [urw]"))) << "fonts-urw-base35 is installed";
+    ASSERT_TRUE(installed.contains(QStringLiteral("Standard Symbols PS [urw]")));
+    const QStringList families = FontChooser::OfferedFamilies();
+    EXPECT_EQ(families.count(QStringLiteral("C059")), 1);
+    EXPECT_EQ(families.count(QStringLiteral("Nimbus Sans")), 1);
+    EXPECT_FALSE(families.contains(QStringLiteral("Standard Symbols PS")));
+    EXPECT_FALSE(families.contains(QStringLiteral("D050000L")));
+
+    // The name chosen from the list is the family's own, which the show's
+    // font lookup finds.
+    CommonDialogProperties preset = FontPreset();
+    preset.FontName = "C059";
+    FontChooser dialog(preset);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("familyList"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("C059"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QFontInfo(QFont(QStringLiteral("C059"))).family()),
+              QStringLiteral("C059"));
+}
+
+TEST(FontChooser, TheFoundryIsTakenOffTheFamilysName) {
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("C059 [urw]")), QStringLiteral("C059"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("URW Gothic [UKWN]")), QStringLiteral("URW Gothic"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("Liberation Sans")),
+              QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("[odd]")), QStringLiteral("[odd]"));
 }
 
 TEST(FontChooser, ShowsThePresetAndReturnsTheUsersChoice) {
