@@ -1,11 +1,15 @@
-// The alpha copy. A row is walked in runs: transparent runs are skipped and
-// opaque runs copied with memcpy, eight alpha bytes at a time where they
-// agree; only partly transparent pixels are blended, red and blue in one
-// multiplication and green in another.
+// The alpha copy. A row is walked eight pixels at a time: transparent groups
+// are skipped and opaque runs copied with memcpy; mixed groups are blended
+// four pixels to a vector register, and the last few pixels one by one (red
+// and blue in one multiplication, green in another).
 #include "platform/raster/AlphaBlend.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nimbolo {
 
@@ -35,6 +39,45 @@ inline Xrgb BlendStraight(Xrgb source, Xrgb destination, std::uint32_t alpha) {
         DivideLanesBy255(((source >> 8) & 0xFFu) * alpha + ((destination >> 8) & 0xFFu) * inverse + 0x80u);
     return redBlue | (green << 8);
 }
+
+#if defined(__SSE2__)
+// round(value / 255) in every 16-bit lane, `lanes` already holding value + 128.
+inline __m128i DivideBy255(__m128i lanes) {
+    return _mm_srli_epi16(_mm_add_epi16(lanes, _mm_srli_epi16(lanes, 8)), 8);
+}
+
+// Four pixels at once, the same arithmetic as the single pixel: each channel
+// widened to 16 bits, both products and the rounding in one register.
+inline void BlendFour(Xrgb* destination, const Xrgb* source, const std::uint8_t* alpha, AlphaKind kind) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination));
+    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    // Each pixel's alpha spread over its four channels' lanes.
+    std::uint32_t four;
+    std::memcpy(&four, alpha, sizeof four);
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(four));
+    const __m128i spread =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, bytes), _mm_unpacklo_epi8(bytes, bytes));
+    const __m128i alphaLow = _mm_unpacklo_epi8(spread, zero);
+    const __m128i alphaHigh = _mm_unpackhi_epi8(spread, zero);
+    const __m128i toLow = _mm_mullo_epi16(_mm_unpacklo_epi8(to, zero), _mm_sub_epi16(full, alphaLow));
+    const __m128i toHigh = _mm_mullo_epi16(_mm_unpackhi_epi8(to, zero), _mm_sub_epi16(full, alphaHigh));
+    __m128i result;
+    if (kind == AlphaKind::Premultiplied) {
+        result = _mm_add_epi8(_mm_packus_epi16(DivideBy255(_mm_add_epi16(toLow, half)),
+                                               DivideBy255(_mm_add_epi16(toHigh, half))),
+                              from);
+    } else {
+        const __m128i fromLow = _mm_mullo_epi16(_mm_unpacklo_epi8(from, zero), alphaLow);
+        const __m128i fromHigh = _mm_mullo_epi16(_mm_unpackhi_epi8(from, zero), alphaHigh);
+        result = _mm_packus_epi16(DivideBy255(_mm_add_epi16(_mm_add_epi16(fromLow, toLow), half)),
+                                  DivideBy255(_mm_add_epi16(_mm_add_epi16(fromHigh, toHigh), half)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), result);
+}
+#endif
 
 inline std::uint64_t LoadEight(const std::uint8_t* bytes) {
     std::uint64_t word;
@@ -83,6 +126,14 @@ void AlphaBlendRow(Xrgb* destination, const Xrgb* source, const std::uint8_t* al
                 x = end;
                 continue;
             }
+#if defined(__SSE2__)
+            // A mixed group: blended whole (a transparent pixel keeps its
+            // destination and an opaque one takes its source exactly).
+            BlendFour(destination + x, source + x, alpha + x, kind);
+            BlendFour(destination + x + 4, source + x + 4, alpha + x + 4, kind);
+            x += 8;
+            continue;
+#endif
         }
         const int stop = std::min(count, x + 8);
         for (; x < stop; ++x) {
