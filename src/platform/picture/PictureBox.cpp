@@ -69,18 +69,15 @@ void Fill(const PixelBuffer& pixels, ColorRef colour) {
     FillPart(pixels, 0, pixels.width, 0, pixels.height, colour);
 }
 
-// The picture's opacity, or an empty plane when every pixel is opaque.
-AlphaPlane AlphaOf(const QImage& picture) {
-    if (!picture.hasAlphaChannel()) {
-        return {};
-    }
-    const QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
-    AlphaPlane alpha(straight.width(), straight.height());
+// The opacity of a premultiplied picture, or an empty plane when every pixel
+// is opaque.
+AlphaPlane AlphaOf(const QImage& premultiplied) {
+    AlphaPlane alpha(premultiplied.width(), premultiplied.height());
     bool seeThrough = false;
-    for (int y = 0; y < straight.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
         std::uint8_t* out = alpha.Row(y);
-        for (int x = 0; x < straight.width(); ++x) {
+        for (int x = 0; x < premultiplied.width(); ++x) {
             out[x] = static_cast<std::uint8_t>(qAlpha(row[x]));
             seeThrough = seeThrough || out[x] != 255;
         }
@@ -322,10 +319,19 @@ void PictureBox::SetAutoSize(bool on) {
 }
 
 void PictureBox::LoadPicture(std::string_view path) {
-    const QImage picture = ReadPictureFile(path);
-    AlphaPlane alpha = AlphaOf(picture);
-    int newWidth = impl_->autoSize ? picture.width() : impl_->width;
-    int newHeight = impl_->autoSize ? picture.height() : impl_->height;
+    QImage picture = ReadPictureFile(path);
+    AlphaPlane alpha;
+    if (picture.hasAlphaChannel()) {
+        // Converted in place where the formats allow, so that a large picture
+        // is not held twice.
+        picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) {
+            throw RuntimeError(ErrorNumber::OutOfMemory);
+        }
+        alpha = AlphaOf(picture);
+    }
+    const int newWidth = impl_->autoSize ? picture.width() : impl_->width;
+    const int newHeight = impl_->autoSize ? picture.height() : impl_->height;
     Bitmap fresh = impl_->Resized(newWidth, newHeight, false);
     if (alpha.IsEmpty()) {
         QImage view = ImageView(fresh.Pixels());
@@ -336,10 +342,9 @@ void PictureBox::LoadPicture(std::string_view path) {
     } else {
         // Blended over BackColor with exact rounding; over black the box
         // holds the premultiplied colours that go with the alpha plane.
-        QImage premultiplied = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const PixelBuffer source{PixelFormat::Xrgb32, premultiplied.width(), premultiplied.height(),
-                                 static_cast<std::ptrdiff_t>(premultiplied.bytesPerLine()),
-                                 reinterpret_cast<std::byte*>(premultiplied.bits())};
+        const PixelBuffer source{PixelFormat::Xrgb32, picture.width(), picture.height(),
+                                 static_cast<std::ptrdiff_t>(picture.bytesPerLine()),
+                                 reinterpret_cast<std::byte*>(picture.bits())};
         AlphaBlendCopy(fresh.Pixels(), 0, 0, source.width, source.height, source, alpha, 0, 0,
                        AlphaKind::Premultiplied);
     }
