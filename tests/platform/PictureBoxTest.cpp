@@ -2,9 +2,10 @@
 // is printed, and picture files of every accepted kind, made by the tests
 // themselves, with broken and hostile files refused without a trace.
 #include "platform/picture/PictureBox.h"
-#include "PictureBoxFailure.h"
-#include "common/RuntimeError.h"
 #include "platform/raster/QtBridge.h"
+#include "common/RuntimeError.h"
+
+#include "PictureBoxFailure.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -467,7 +468,7 @@ TEST(Text, PrintingOutsideTheBoxIsClippedNotACrash) {
 // --- Picture files --------------------------------------------------------------
 
 class PictureFiles : public testing::Test {
-protected:
+  protected:
     QTemporaryDir folder;
 
     std::string PathOf(const char* name) const { return QDir(folder.path()).filePath(name).toStdString(); }
@@ -622,7 +623,7 @@ const BrokenCase BrokenCases[] = {
 };
 
 class BrokenFiles : public PictureFiles, public testing::WithParamInterface<BrokenCase> {
-protected:
+  protected:
     // Writes the broken file the case is about and returns its path.
     std::string Make(const std::string& name) {
         QByteArray bitmap = Read("picture.bmp");
