@@ -31,6 +31,7 @@ std::ostream& operator<<(std::ostream& out, const PixelCase& c) {
 const PixelCase PixelCases[] = {
     {"TransparentKeepsTheDestination", 0x00FF00FF, 0x00123456, 0, AlphaKind::Straight, 0x00123456},
     {"TransparentPremultipliedToo", 0x00000000, 0x00123456, 0, AlphaKind::Premultiplied, 0x00123456},
+    {"TransparentWhateverItsColour", 0x00FFFFFF, 0x00123456, 0, AlphaKind::Premultiplied, 0x00123456},
     {"OpaqueReplaces", 0x00ABCDEF, 0x00123456, 255, AlphaKind::Straight, 0x00ABCDEF},
     {"OpaquePremultipliedReplaces", 0x00ABCDEF, 0x00FFFFFF, 255, AlphaKind::Premultiplied, 0x00ABCDEF},
     // (255 * 128 + 0 * 127) / 255 = 128 exactly.
@@ -43,6 +44,11 @@ const PixelCase PixelCases[] = {
     {"NearlyOpaqueRoundsToNearest", 0x00C8C8C8, 0x00646464, 254, AlphaKind::Straight, 0x00C8C8C8},
     // (10 * 3 + 250 * 252) / 255 = 247.18 -> 247; (250 * 3 + 10 * 252) / 255 = 12.8 -> 13.
     {"ChannelsStayApart", 0x000AFA0A, 0x00FA0AFA, 3, AlphaKind::Straight, 0x00F70DF7},
+    // A premultiplied colour above its alpha is held at 255 per channel and
+    // never carries into its neighbour.
+    {"PremultipliedAboveAlphaIsHeld", 0x00FF80FF, 0x00FFFFFF, 64, AlphaKind::Premultiplied, 0x00FFFFFF},
+    {"PremultipliedAboveAlphaStaysApart", 0x0000F000, 0x00000000 | 0x00004000, 16, AlphaKind::Premultiplied,
+     0x0000FF00},
     {"TheTopByteIsIgnored", 0xFF000000, 0xEE00FF00, 128, AlphaKind::Straight, 0x00007F00},
 };
 
@@ -112,7 +118,9 @@ TEST(AlphaBlend, RowsOfMixedRunsMatchThePixelReference) {
             std::vector<Xrgb> destination(count);
             for (int x = 0; x < count; ++x) {
                 Xrgb colour = static_cast<std::uint32_t>(random()) & XrgbMask;
-                if (kind == AlphaKind::Premultiplied) {
+                // Every other trial leaves premultiplied colours above their
+                // alpha, as shrinking by OR can.
+                if (kind == AlphaKind::Premultiplied && trial % 2 == 0) {
                     Xrgb limited = 0;
                     for (const int shift : {0, 8, 16}) {
                         limited |= Xrgb{((colour >> shift) & 0xFFu) % (alpha[x] + 1u)} << shift;

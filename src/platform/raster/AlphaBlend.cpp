@@ -27,8 +27,14 @@ inline Xrgb BlendPremultiplied(Xrgb source, Xrgb destination, std::uint32_t alph
     const std::uint32_t inverse = 255u - alpha;
     const std::uint32_t redBlue = DivideLanesBy255((destination & 0x00FF00FFu) * inverse + 0x00800080u);
     const std::uint32_t green = DivideLanesBy255(((destination >> 8) & 0x000000FFu) * inverse + 0x00000080u);
-    // A premultiplied channel never exceeds its alpha, so the sums stay in 8 bits.
-    return ((source & XrgbMask) + (redBlue | (green << 8))) & XrgbMask;
+    // Each sum in a 16-bit lane, then held at 255: a channel above its alpha
+    // (left by scaling that combines pixels) brightens, never spills over.
+    const std::uint32_t sumRedBlue = (source & 0x00FF00FFu) + redBlue;
+    const std::uint32_t sumGreen = ((source >> 8) & 0xFFu) + green;
+    const std::uint32_t heldRedBlue =
+        (sumRedBlue | (((sumRedBlue >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+    const std::uint32_t heldGreen = (sumGreen | (((sumGreen >> 8) & 1u) * 0xFFu)) & 0xFFu;
+    return heldRedBlue | (heldGreen << 8);
 }
 
 inline Xrgb BlendStraight(Xrgb source, Xrgb destination, std::uint32_t alpha) {
@@ -66,15 +72,18 @@ inline void BlendFour(Xrgb* destination, const Xrgb* source, const std::uint8_t*
     const __m128i toHigh = _mm_mullo_epi16(_mm_unpackhi_epi8(to, zero), _mm_sub_epi16(full, alphaHigh));
     __m128i result;
     if (kind == AlphaKind::Premultiplied) {
-        result = _mm_add_epi8(_mm_packus_epi16(DivideBy255(_mm_add_epi16(toLow, half)),
-                                               DivideBy255(_mm_add_epi16(toHigh, half))),
-                              from);
+        result = _mm_adds_epu8(_mm_packus_epi16(DivideBy255(_mm_add_epi16(toLow, half)),
+                                                DivideBy255(_mm_add_epi16(toHigh, half))),
+                               from);
     } else {
         const __m128i fromLow = _mm_mullo_epi16(_mm_unpacklo_epi8(from, zero), alphaLow);
         const __m128i fromHigh = _mm_mullo_epi16(_mm_unpackhi_epi8(from, zero), alphaHigh);
         result = _mm_packus_epi16(DivideBy255(_mm_add_epi16(_mm_add_epi16(fromLow, toLow), half)),
                                   DivideBy255(_mm_add_epi16(_mm_add_epi16(fromHigh, toHigh), half)));
     }
+    // Transparent pixels keep the destination whatever their colour says.
+    const __m128i transparent = _mm_cmpeq_epi8(spread, zero);
+    result = _mm_or_si128(_mm_andnot_si128(transparent, result), _mm_and_si128(transparent, to));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), result);
 }
 #endif
@@ -88,6 +97,9 @@ inline std::uint64_t LoadEight(const std::uint8_t* bytes) {
 } // namespace
 
 std::uint8_t BlendChannel(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha, AlphaKind kind) {
+    if (alpha == 0) {
+        return destination;
+    }
     const unsigned inverse = 255u - alpha;
     const unsigned scaled = kind == AlphaKind::Premultiplied
                                 ? source * 255u + destination * inverse

@@ -32,22 +32,23 @@ struct AlphaPlane {
 // How the colour pixels relate to the alpha plane.
 enum class AlphaKind : std::uint8_t {
     // Colours already multiplied by their opacity (a picture drawn over black):
-    // result = source + destination * (255 - alpha) / 255.
+    // result = source + destination * (255 - alpha) / 255, at most 255.
     Premultiplied,
     // Colours as they are: result = (source * alpha + destination * (255 - alpha)) / 255.
     Straight,
 };
 
 // The exact blend of one colour channel or pixel, for references and single
-// pixels: each channel rounded to the nearest integer (halves up).
+// pixels: each channel rounded to the nearest integer (halves up); a fully
+// transparent pixel leaves the destination as it is.
 std::uint8_t BlendChannel(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha, AlphaKind kind);
 Xrgb BlendPixel(Xrgb source, Xrgb destination, std::uint8_t alpha, AlphaKind kind);
 
 // Copies the width x height block at (sourceX, sourceY) of `source`, with the
 // same block of `alpha`, to (destX, destY) of `destination` (colour bitmaps).
 // The block is clipped to all three; nothing is drawn when nothing remains.
-// Premultiplied colours must not exceed their alpha (a picture drawn over
-// black never does). False (and nothing drawn) when a
+// A premultiplied colour above its alpha (which shrinking by OR can leave)
+// gives a brighter pixel, each channel held at 255. False (and nothing drawn) when a
 // buffer is not a colour buffer or the alpha plane is not the source's size.
 bool AlphaBlendCopy(const PixelBuffer& destination, int destX, int destY, int width, int height,
                     const PixelBuffer& source, const AlphaPlane& alpha, int sourceX, int sourceY,
