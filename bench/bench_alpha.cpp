@@ -3,10 +3,12 @@
 // own transparency (a logo: an opaque disc with a soft edge on a transparent
 // ground), the worst case of 75 copies that are half transparent everywhere,
 // and 75 fully opaque copies for scale. The copies lie spread over the frame,
-// as flying pictures do. For scale beside them, the 75 copies at the sizes
-// flying pictures take, one per level from the largest (320 x 240) down to
-// the smallest of 48 levels.
+// as flying pictures do. Beside them, the same logo colour-keyed (the mask
+// and its planned runs, as the show draws a transparent picture today). For scale beside them, the 75 copies
+// at the sizes flying pictures take, one per level from the largest (320 x 240) down to the smallest of 48
+// levels.
 #include "platform/raster/AlphaBlend.h"
+#include "platform/raster/Gdi.h"
 
 #include "RatioReporter.h"
 
@@ -153,6 +155,39 @@ void AlphaLogosAtLevels(benchmark::State& state) {
     }
 }
 
+// The logo with its ground in the key colour: split into key bits and a
+// blackened picture, planned once, then drawn with the one-pass copy.
+void ColourKeyedLogos(benchmark::State& state) {
+    Picture logo(LogoOpacity);
+    Surface back = CreateCompatibleDC(Surface{});
+    Bitmap backBitmap = CreateCompatibleBitmap(back, FrameWidth, FrameHeight);
+    SelectObject(back, backBitmap);
+    Surface strip = CreateCompatibleDC(Surface{});
+    Bitmap stripBitmap = CreateCompatibleBitmap(strip, PictureWidth, PictureHeight);
+    SelectObject(strip, stripBitmap);
+    Surface keyBits = CreateCompatibleDC(Surface{});
+    Bitmap keyBitmap = CreateBitmap(PictureWidth, PictureHeight, 1, 1);
+    SelectObject(keyBits, keyBitmap);
+    const ColorRef key = RGB(255, 0, 255);
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            const bool ground = logo.alpha.Row(y)[x] < 128;
+            SetPixelV(strip, x, y,
+                      ground ? key : FromXrgb(logo.pixels[static_cast<std::size_t>(y) * PictureWidth + x]));
+        }
+    }
+    SplitOffKeyColour(strip, keyBits, key);
+    const TransparentRuns runs = TransparentRuns::FromKeyBits(keyBits);
+    const std::vector<Placement> places = Spread();
+    for (auto _ : state) {
+        for (const Placement& place : places) {
+            TransparentBitBlt(back, place.x, place.y, PictureWidth, PictureHeight, keyBits, strip, 0, 0,
+                              runs);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 void AlphaOpaque(benchmark::State& state) {
     Picture opaque([](double) { return 255; });
     Copies(state, opaque, AlphaKind::Premultiplied);
@@ -164,6 +199,7 @@ BENCHMARK(AlphaLogosStraight);
 BENCHMARK(AlphaHalfEverywhere);
 BENCHMARK(AlphaOpaque);
 BENCHMARK(AlphaLogosAtLevels);
+BENCHMARK(ColourKeyedLogos);
 
 } // namespace
 
@@ -177,6 +213,8 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "AlphaHalfEverywhere", "Memcpy", 0, false);
     nimbolo::bench::PrintRatio(reporter, "AlphaOpaque", "Memcpy", 0, false);
     nimbolo::bench::PrintRatio(reporter, "AlphaLogosAtLevels", "Memcpy", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "ColourKeyedLogos", "Memcpy", 0, false);
+    nimbolo::bench::PrintRatio(reporter, "AlphaLogos", "ColourKeyedLogos", 0, false);
     benchmark::Shutdown();
     return 0;
 }

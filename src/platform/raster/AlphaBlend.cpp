@@ -122,13 +122,17 @@ void AlphaBlendRow(Xrgb* destination, const Xrgb* source, const std::uint8_t* al
                    AlphaKind kind) {
     int x = 0;
     while (x < count) {
-        // Eight pixels that are all transparent or all opaque at a time.
+        // Transparent stretches are passed over 32 pixels at a time, then 8.
+        while (x + 32 <= count && (LoadEight(alpha + x) | LoadEight(alpha + x + 8) |
+                                   LoadEight(alpha + x + 16) | LoadEight(alpha + x + 24)) == 0) {
+            x += 32;
+        }
+        while (x + 8 <= count && LoadEight(alpha + x) == 0) {
+            x += 8;
+        }
+        // Eight pixels that are all opaque, or a mixed group, at a time.
         if (x + 8 <= count) {
             const std::uint64_t eight = LoadEight(alpha + x);
-            if (eight == 0) {
-                x += 8;
-                continue;
-            }
             if (eight == AllOpaque) {
                 int end = x + 8;
                 while (end + 8 <= count && LoadEight(alpha + end) == AllOpaque) {
