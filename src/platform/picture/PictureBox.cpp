@@ -28,9 +28,6 @@ namespace {
 // The toolkit takes font sizes up to 2160 points.
 constexpr double MaxFontPoints = 2160.0;
 
-// 96 dots per inch, whatever the screen.
-constexpr int DotsPerMeter96 = 3780;
-
 QColor ToQColor(ColorRef colour) {
     return QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
                   static_cast<int>((colour >> 16) & 0xFFu));

@@ -15,9 +15,6 @@ namespace nimbolo {
 
 namespace {
 
-// 96 dots per inch, whatever the screen.
-constexpr int DotsPerMeter96 = 3780;
-
 // How far a laid-out line reaches: to the right of its start and below its
 // baseline, ink included.
 struct Reach {

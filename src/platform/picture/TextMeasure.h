@@ -20,6 +20,9 @@
 
 namespace nimbolo {
 
+// 96 dots per inch, whatever the screen: the resolution text is laid out at.
+inline constexpr int DotsPerMeter96 = 3780;
+
 // The paint device fonts are measured against: 96 dpi, like the images Print
 // draws into.
 const QImage& MeasuringDevice();
