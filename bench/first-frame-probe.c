@@ -1,4 +1,5 @@
-/* A probe for bench/hostile-settings.sh, on the display in $DISPLAY:
+/* A probe for bench/hostile-settings.sh and bench/start-cost.sh, on the
+ * display in $DISPLAY:
  *   first-frame-probe SECONDS PROGRAM [ARGUMENT...]
  * watches the root window through XDamage, starts PROGRAM, and prints its
  * process id and the milliseconds from its start to the first change of the

@@ -16,8 +16,8 @@ build="$(realpath "$1")"
 runs="${2:-3}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-probe="$work/x-frame-probe"
-cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
+probe="$work/first-frame-probe"
+cc -O2 -o "$probe" "$here/first-frame-probe.c" -lX11 -lXdamage
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -br -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
           echo "pid $!")
@@ -34,13 +34,29 @@ trap cleanup EXIT
 mkdir -p "$work/config" "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 
+# One start of "$@": prints the first frame's milliseconds (-1 when none came
+# within 2 s) and the CPU milliseconds used 2 s after the start; then ends it.
+launch() {
+    local started pid frame ns left
+    started=$(date +%s.%N)
+    read -r pid frame < <("$probe" 2 "$@")
+    left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
+    sleep "$left"
+    read -r ns _ <"/proc/$pid/schedstat"
+    kill -TERM "$pid" 2>/dev/null || true
+    while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; do
+        sleep 0.05
+    done
+    awk -v f="$frame" -v ns="$ns" 'BEGIN { printf "%.1f %.1f\n", f, ns / 1e6 }'
+}
+
 # Runs "$@" RUNS times; prints each run and the verdict.
 measure() {
     local label="$1" frame_goal="$2" cpu_goal="$3"
     shift 3
     local met=met line
     for run in $(seq 1 "$runs"); do
-        line=$("$probe" launch 2 "$@")
+        line=$(launch "$@")
         read -r frame cpu <<<"$line"
         printf '%-16s run %d: first frame %7.1f ms, CPU after 2 s %6.1f ms\n' "$label" "$run" "$frame" "$cpu"
         if awk -v f="$frame" -v c="$cpu" -v fg="$frame_goal" -v cg="$cpu_goal" \

@@ -9,13 +9,7 @@
  *       nothing;
  *   x-frame-probe key PID        - presses and releases a key (XTest) and
  *       prints the milliseconds from the press until process PID has ended
- *       (gone or a zombie), polled every 0.2 ms; -1 after 3 s;
- *   x-frame-probe launch SECONDS PROGRAM [ARGS...] - starts PROGRAM and
- *       prints two numbers: the milliseconds from its start until the first
- *       damage of the root window (XDamage) that shows a pixel other than
- *       black (the first frame; the screen must start black, Xvfb -br),
- *       -1 when none came; and the CPU milliseconds the program had used
- *       SECONDS after its start (its scheduler run time); then ends it.
+ *       (gone or a zombie), polled every 0.2 ms; -1 after 3 s.
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,10 +23,7 @@
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 static double Now(void) {
     struct timespec now;
@@ -152,97 +143,9 @@ static int Key(Display* x, long pid) {
     return 0;
 }
 
-/* Whether the rectangle of the root window holds a pixel other than black. */
-static int Lit(Display* x, int left, int top, int width, int height) {
-    XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, (unsigned)width, (unsigned)height, AllPlanes,
-                              ZPixmap);
-    if (image == NULL) {
-        return 0;
-    }
-    int lit = 0;
-    for (int y = 0; y < height && !lit; ++y) {
-        for (int column = 0; column < width && !lit; ++column) {
-            lit = (XGetPixel(image, column, y) & 0xFFFFFF) != 0;
-        }
-    }
-    XDestroyImage(image);
-    return lit;
-}
-
-/* The run time the scheduler counted for the process, in milliseconds. */
-static double RunMs(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%ld/schedstat", (long)pid);
-    FILE* file = fopen(path, "r");
-    unsigned long long ns = 0;
-    if (file != NULL) {
-        if (fscanf(file, "%llu", &ns) != 1) {
-            ns = 0;
-        }
-        fclose(file);
-    }
-    return (double)ns / 1e6;
-}
-
-static int Launch(Display* x, double seconds, char** program) {
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XDamageQueryExtension(x, &eventBase, &errorBase)) {
-        fprintf(stderr, "no XDamage\n");
-        return 2;
-    }
-    /* What an earlier program left on the root window goes first. */
-    XClearWindow(x, DefaultRootWindow(x));
-    Damage damage = XDamageCreate(x, DefaultRootWindow(x), XDamageReportRawRectangles);
-    XSync(x, False);
-    while (XPending(x) > 0) {
-        XEvent event;
-        XNextEvent(x, &event);
-    }
-    const double start = Now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(program[0], program);
-        _exit(127);
-    }
-    double firstFrame = -1;
-    const int fd = ConnectionNumber(x);
-    while (Now() - start < seconds) {
-        while (XPending(x) > 0) {
-            XEvent event;
-            XNextEvent(x, &event);
-            if (event.type == eventBase + XDamageNotify && firstFrame < 0) {
-                const XDamageNotifyEvent* notify = (const XDamageNotifyEvent*)&event;
-                if (Lit(x, notify->area.x, notify->area.y, notify->area.width, notify->area.height)) {
-                    firstFrame = (Now() - start) * 1000.0;
-                }
-            }
-        }
-        struct pollfd wait = {fd, POLLIN, 0};
-        const double left = seconds - (Now() - start);
-        poll(&wait, 1, left > 0 ? (int)(left * 1000) + 1 : 0);
-    }
-    const double cpu = RunMs(pid);
-    kill(pid, SIGTERM);
-    waitpid(pid, NULL, 0);
-    XDamageDestroy(x, damage);
-    printf("%.1f %.1f\n", firstFrame, cpu);
-    return 0;
-}
-
 int main(int argc, char** argv) {
-    if (argc >= 4 && strcmp(argv[1], "launch") == 0) {
-        Display* x = XOpenDisplay(NULL);
-        if (x == NULL) {
-            fprintf(stderr, "cannot open the display\n");
-            return 2;
-        }
-        const int result = Launch(x, atof(argv[2]), argv + 3);
-        XCloseDisplay(x);
-        return result;
-    }
     if (argc != 3 && !(argc == 4 && strcmp(argv[1], "put") == 0)) {
-        fprintf(stderr, "usage: %s count SECONDS | put COUNT [MS] | key PID | launch SECONDS PROGRAM [ARGS...]\n", argv[0]);
+        fprintf(stderr, "usage: %s count SECONDS | put COUNT [MS] | key PID\n", argv[0]);
         return 2;
     }
     Display* x = XOpenDisplay(NULL);
