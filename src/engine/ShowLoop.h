@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ShowContext.h"
+#include "platform/ShowVisibility.h"
 
 #include <cstdint>
 
@@ -14,12 +15,15 @@ class WindowSystem;
 
 // The full-screen variant, run from the show window's first activation. The
 // caller clears StopRequested right before. Ramp limit WarpSpeed / 100.
-void RunShowLoop(ShowContext& show, FrameSink& frames);
+// While `watch` says nobody can see the window, no frame is composed: the
+// loop waits for events (WaitUntilSeen) and draws again once it can be seen.
+void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch = AlwaysSeen());
 
 // The preview variant, run at the end of the preview window's load: it goes on
 // while IsWindow(PreviewParent) holds and no stop is requested. Ramp limit
 // WarpSpeed / 200.
-void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows);
+void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows,
+                    VisibilityWatch& watch = AlwaysSeen());
 
 // Doubles WarpRamp while it is below the limit (WarpSpeed / divisor, compared
 // in 32-bit floats).

@@ -97,7 +97,7 @@ void ShowForm::Activate() {
     show_.state.StopRequested = false;
     SkipOnFailure([&] { window_.SetMousePointer(MousePointer::Default); });
     SkipOnFailure([&] { show_.services.SetMousePointer(MousePointer::Default); });
-    SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget()); });
+    SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget(), window_.Visibility()); });
 }
 
 void ShowForm::KeyDown(int, int) {

@@ -6,6 +6,7 @@
 
 #include "engine/ShowContext.h"
 #include "platform/ScreenSaverSystem.h"
+#include "platform/ShowVisibility.h"
 #include "platform/SystemServices.h"
 #include "platform/raster/Colour.h"
 #include "windows/ShowWindowRoutines.h"
@@ -50,6 +51,8 @@ public:
     virtual PictureBox& picName() = 0;
     // Where the show's frames go; it makes the back buffer.
     virtual FrameSink& DrawingTarget() = 0;
+    // Whether anybody can see the window; the show draws only then.
+    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class ShowForm {

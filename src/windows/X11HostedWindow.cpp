@@ -29,6 +29,8 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::Open(std::shared_ptr<X11Displa
 X11HostedWindow::X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host)
     : display_(std::move(display)), pump_(pump), host_(host) {
     output_ = std::make_unique<X11FrameOutput>(display_, host_, true, &pump_);
+    // Adds map and visibility events to those Open selected.
+    visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, host_);
     picName_.SetBackColor(0);
     pump_.Register(host_, [this](const XEvent& event) { OnHostEvent(event); });
     pump_.DeliverQueuedLater();
@@ -60,6 +62,7 @@ bool X11HostedWindow::HostSize(std::int32_t& width, std::int32_t& height) {
 }
 
 void X11HostedWindow::OnHostEvent(const XEvent& event) {
+    visibility_->Handle(event);
     if (event.type == Expose && event.xexpose.window == host_) {
         // Frames send only what changed: what the host's window exposes comes
         // from the last frame.

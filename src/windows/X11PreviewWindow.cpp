@@ -64,6 +64,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
     XSync(x, False);
 
     output_ = std::make_unique<X11FrameOutput>(display_, picture1_, true, &pump_);
+    visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, picture1_);
     picName_.SetBackColor(0);
     pump_.Register(picture1_, [this](const XEvent& event) { OnPicture1Event(event); });
     pump_.DeliverQueuedLater();
@@ -130,6 +131,7 @@ void X11PreviewWindow::ReturnPicture1ToForm() {
 }
 
 void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
+    visibility_->Handle(event);
     if (event.type == Expose && event.xexpose.window == picture1_) {
         // Only what was exposed, from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},

@@ -127,6 +127,8 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     XSync(x, False);
 
     output_ = std::make_unique<X11FrameOutput>(display_, window_, true, &pump_);
+    visibility_ =
+        std::make_unique<X11WindowVisibility>(display_, pump_, window_, X11Visibility::Watched::DisplayOnly);
     picName_.SetBackColor(0);
 
     pump_.Register(window_, [this](const XEvent& event) { OnEvent(event); });

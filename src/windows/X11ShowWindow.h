@@ -7,6 +7,7 @@
 #include "platform/picture/PictureBox.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "windows/ShowForm.h"
+#include "windows/X11WindowVisibility.h"
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ public:
     void Hide() override;
     PictureBox& picName() override { return picName_; }
     FrameSink& DrawingTarget() override { return *output_; }
+    // The show is on top of everything and ends when unmapped: only the
+    // display's sleep (DPMS) stops its drawing.
+    VisibilityWatch& Visibility() override { return *visibility_; }
 
     // Told around every frame copy.
     void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<QTimer> inputRetry_;
 
     std::unique_ptr<X11FrameOutput> output_;
+    std::unique_ptr<X11WindowVisibility> visibility_;
     PictureBox picName_;
 };
 
