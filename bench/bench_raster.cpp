@@ -1,16 +1,23 @@
 // Raster layer speed on a 1920 x 1080 frame, as ratios against memset and
-// memcpy of one frame measured in the same run: the black fill, a full-frame
-// copy, and a frame's worth of 75 sprites of 300 x 60 (opaque, the transparent
-// SRCAND + SRCPAINT pair, and the same pair in one pass); for scale, the
-// monochrome copies that make a transparency mask from a frame-sized strip.
+// memcpy of one frame measured in the same run, each benchmark repeated five
+// times. The goals are judged on the copies the renderer makes, with the
+// sprites spread over the 48 levels of a strip as pictures at every depth
+// are: the black fill of a whole frame, the blackening of what the last
+// frame drew, and a frame's worth of 75 pictures of 300 x 60, opaque and
+// transparent (the copy planned into runs); a goal is met only when every
+// repetition meets it. For scale: a full-frame copy, the same sprites from
+// one level (cache-hot), the SRCAND + SRCPAINT pair and its one-pass copy,
+// a plain row loop, the strip's stretched levels and the mask's copies.
 #include "platform/raster/Gdi.h"
 
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +81,32 @@ struct SpriteScene {
     }
 };
 
+// A transparent picture's strip and mask as the sprite preparation leaves
+// them: on each row an opaque middle (the mask black, the strip the picture)
+// between transparent ends (the mask white, the strip black), and the plan
+// of the pair that the renderer copies with.
+struct PlannedScene : SpriteScene {
+    TransparentRuns runs;
+
+    PlannedScene() : SpriteScene(true) {
+        const PixelBuffer& maskPixels = mask.surface.Pixels();
+        const PixelBuffer& stripPixels = strip.surface.Pixels();
+        std::mt19937 random(8);
+        for (int y = 0; y < maskPixels.height; ++y) {
+            const int left = static_cast<int>(random() % (SpriteWidth / 4));
+            const int right = SpriteWidth - static_cast<int>(random() % (SpriteWidth / 4));
+            for (int x = 0; x < SpriteWidth; ++x) {
+                const bool opaque = x >= left && x < right;
+                maskPixels.ColourRow(y)[x] = opaque ? XrgbBlack : XrgbWhite;
+                if (!opaque) {
+                    stripPixels.ColourRow(y)[x] = XrgbBlack;
+                }
+            }
+        }
+        runs = TransparentRuns(mask.surface, strip.surface);
+    }
+};
+
 void Memset(benchmark::State& state) {
     std::vector<Xrgb> frame(FrameBytes / sizeof(Xrgb), 1);
     for (auto _ : state) {
@@ -111,12 +144,46 @@ void FullFrameCopy(benchmark::State& state) {
     }
 }
 
-void SpritesOpaque(benchmark::State& state) {
-    SpriteScene scene(false);
+void OpaqueFrame(benchmark::State& state, bool spread) {
+    SpriteScene scene(spread);
     for (auto _ : state) {
         for (const auto& s : scene.sprites) {
             BitBlt(scene.back.surface, s.x, s.y, SpriteWidth, SpriteHeight, scene.strip.surface, 0, s.sourceY,
                    RasterOp::SRCCOPY);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// The renderer's opaque pictures, from every level of the strip.
+void SpritesOpaqueSpread(benchmark::State& state) {
+    OpaqueFrame(state, true);
+}
+
+void SpritesOpaque(benchmark::State& state) {
+    OpaqueFrame(state, false);
+}
+
+// The renderer's transparent pictures: the copy planned into runs, from
+// every level of the strip.
+void SpritesPlannedSpread(benchmark::State& state) {
+    PlannedScene scene;
+    for (auto _ : state) {
+        for (const auto& s : scene.sprites) {
+            TransparentBitBlt(scene.back.surface, s.x, s.y, SpriteWidth, SpriteHeight, scene.mask.surface,
+                              scene.strip.surface, 0, s.sourceY, scene.runs);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// What the next frame blackens after such a frame: the pictures' rectangles.
+void BlackenSprites(benchmark::State& state) {
+    SpriteScene scene(true);
+    for (auto _ : state) {
+        for (const auto& s : scene.sprites) {
+            BitBlt(scene.back.surface, s.x, s.y, SpriteWidth, SpriteHeight, scene.back.surface, 0, 0,
+                   RasterOp::BLACKNESS);
         }
         benchmark::ClobberMemory();
     }
@@ -230,35 +297,89 @@ void MaskCopies(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Memset);
-BENCHMARK(Memcpy);
-BENCHMARK(BlacknessFill);
-BENCHMARK(FullFrameCopy);
-BENCHMARK(SpritesOpaque);
-BENCHMARK(SpritesTransparent);
-BENCHMARK(SpritesTransparentOnePass);
-BENCHMARK(SpritesTransparentSpread);
-BENCHMARK(PlainLoopTransparent);
-BENCHMARK(StretchLevels)->Unit(benchmark::kMillisecond);
-BENCHMARK(MaskCopies)->Unit(benchmark::kMillisecond);
+// Each benchmark five times: the verdicts compare repetition k of a
+// benchmark with repetition k of its baseline.
+constexpr int Repetitions = 5;
+BENCHMARK(Memset)->Repetitions(Repetitions);
+BENCHMARK(Memcpy)->Repetitions(Repetitions);
+BENCHMARK(BlacknessFill)->Repetitions(Repetitions);
+BENCHMARK(BlackenSprites)->Repetitions(Repetitions);
+BENCHMARK(SpritesOpaqueSpread)->Repetitions(Repetitions);
+BENCHMARK(SpritesPlannedSpread)->Repetitions(Repetitions);
+BENCHMARK(FullFrameCopy)->Repetitions(Repetitions);
+BENCHMARK(SpritesOpaque)->Repetitions(Repetitions);
+BENCHMARK(SpritesTransparent)->Repetitions(Repetitions);
+BENCHMARK(SpritesTransparentOnePass)->Repetitions(Repetitions);
+BENCHMARK(SpritesTransparentSpread)->Repetitions(Repetitions);
+BENCHMARK(PlainLoopTransparent)->Repetitions(Repetitions);
+BENCHMARK(StretchLevels)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(MaskCopies)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+
+// The CPU time per iteration of every repetition, in order.
+class RepetitionReporter : public nimbolo::bench::RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                cpu[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() /
+                                                          benchmark::GetTimeUnitMultiplier(run.time_unit));
+            }
+        }
+    }
+
+    std::map<std::string, std::vector<double>> cpu;
+};
+
+// The ratio of each repetition to the same repetition of the baseline, as a
+// range; a goal (a ceiling, strict or not) is met only when every one meets
+// it and there were at least three.
+void PrintVerdict(const RepetitionReporter& reporter, const char* name, const char* baseline, double goal,
+                  bool strict) {
+    const auto measured = reporter.cpu.find(name);
+    const auto base = reporter.cpu.find(baseline);
+    if (measured == reporter.cpu.end() || base == reporter.cpu.end()) {
+        return;
+    }
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < std::min(measured->second.size(), base->second.size()); ++k) {
+        if (base->second[k] > 0) {
+            ratios.push_back(measured->second[k] / base->second[k]);
+        }
+    }
+    if (ratios.empty()) {
+        return;
+    }
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%-26s / %-8s  cpu %5.2f .. %5.2f over %zu", name, baseline, *low, *high, ratios.size());
+    if (goal > 0) {
+        const bool met = ratios.size() >= 3 && (strict ? *high < goal : *high <= goal);
+        std::printf("   goal %s %.1f  %s", strict ? "<" : "<=", goal, met ? "met" : "MISSED");
+    } else {
+        std::printf("   for scale");
+    }
+    std::printf("\n");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    nimbolo::bench::RatioReporter reporter;
+    RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (same run):\n");
-    nimbolo::bench::PrintRatio(reporter, "BlacknessFill", "Memset", 1.3, false);
-    nimbolo::bench::PrintRatio(reporter, "FullFrameCopy", "Memcpy", 1.3, false);
-    nimbolo::bench::PrintRatio(reporter, "SpritesOpaque", "Memcpy", 0.8, true);
-    nimbolo::bench::PrintRatio(reporter, "SpritesTransparent", "Memcpy", 0.8, true);
-    nimbolo::bench::PrintRatio(reporter, "SpritesTransparentOnePass", "Memcpy", 0.8, true);
-    nimbolo::bench::PrintRatio(reporter, "SpritesTransparentSpread", "Memcpy", 0, false);
-    nimbolo::bench::PrintRatio(reporter, "PlainLoopTransparent", "Memcpy", 0, false);
-    nimbolo::bench::PrintRatio(reporter, "SpritesTransparent", "PlainLoopTransparent", 0, false);
-    nimbolo::bench::PrintRatio(reporter, "StretchLevels", "Memcpy", 0, false);
-    nimbolo::bench::PrintRatio(reporter, "MaskCopies", "Memcpy", 0, false);
+    std::printf("\nRatios per repetition (same run):\n");
+    PrintVerdict(reporter, "BlacknessFill", "Memset", 1.3, false);
+    PrintVerdict(reporter, "BlackenSprites", "Memset", 0, false);
+    PrintVerdict(reporter, "SpritesOpaqueSpread", "Memcpy", 0.8, true);
+    PrintVerdict(reporter, "SpritesPlannedSpread", "Memcpy", 0.8, true);
+    PrintVerdict(reporter, "FullFrameCopy", "Memcpy", 0, false);
+    PrintVerdict(reporter, "SpritesOpaque", "Memcpy", 0, false);
+    PrintVerdict(reporter, "SpritesTransparent", "Memcpy", 0, false);
+    PrintVerdict(reporter, "SpritesTransparentOnePass", "Memcpy", 0, false);
+    PrintVerdict(reporter, "SpritesTransparentSpread", "Memcpy", 0, false);
+    PrintVerdict(reporter, "PlainLoopTransparent", "Memcpy", 0, false);
+    PrintVerdict(reporter, "StretchLevels", "Memcpy", 0, false);
+    PrintVerdict(reporter, "MaskCopies", "Memcpy", 0, false);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,7 +12,9 @@ set_name="${1:-test}"
 # Building the programs and the Debian package.
 build_packages=(
     build-essential cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
+    qt6-base-dev qt6-base-dev-tools
+    # picture files: the image plugins (WebP, TIFF, GIF, ICO...) and SVG's
+    qt6-image-formats-plugins libqt6svg6
     libx11-dev libxext-dev libxdamage-dev libxtst-dev
     # monitors (RandR, Xinerama)
     libxrandr-dev libxinerama-dev
@@ -37,6 +39,10 @@ test_packages=(
     # (scripts/with-two-monitors.sh); xrandr and xrdb (x11-xserver-utils)
     # change monitors and X resources in the tests.
     xserver-xephyr x11-xserver-utils
+    # Messages in any script: a Chinese font and the colour emoji font for the
+    # message tests (Arabic and Hebrew come with DejaVu Sans); fonts made by
+    # two foundries, and a symbol and a dingbat font, for the font chooser's tests.
+    fonts-wqy-microhei fonts-noto-color-emoji fonts-urw-base35
 )
 
 case "$set_name" in

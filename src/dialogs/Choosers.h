@@ -13,8 +13,14 @@ class CommonDialog;
 
 // The title, filter and flags the image chooser runs with.
 inline constexpr std::string_view ImageChooserTitle = "Select Image";
+// Every kind of picture file the show reads, then every file (the content, not
+// the name, decides whether a file is a picture).
 inline constexpr std::string_view ImageChooserFilter =
-    "Pictures(*.bmp;*.dib;*.ico;*.cur)|*.bmp;*.dib;*.ico;*.cur";
+    "Pictures(*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;*.svg;*.svgz;"
+    "*.xpm;*.pbm;*.pgm;*.ppm;*.pnm)|"
+    "*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;*.svg;*.svgz;"
+    "*.xpm;*.pbm;*.pgm;*.ppm;*.pnm|"
+    "All files|*";
 inline constexpr int ImageChooserFlags = 2152452;
 inline constexpr int FontChooserFlags = 140545;
 inline constexpr int FontChooserMinSize = 12;

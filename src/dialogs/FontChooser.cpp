@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRawFont>
 #include <QVBoxLayout>
 
 #include <array>
@@ -87,11 +88,47 @@ QList<int> FontChooser::ListedSizes(int min, int max) {
     return sizes;
 }
 
+QString FontChooser::WithoutFoundry(const QString& family) {
+    // "C059 [urw]": the family as one foundry makes it.
+    if (family.endsWith(QLatin1Char(']'))) {
+        const auto open = family.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0) {
+            return family.left(open);
+        }
+    }
+    return family;
+}
+
+bool FontChooser::WritesLatin(const QString& family) {
+    // Symbol and dingbat fonts claim Latin but put other pictures on the
+    // letters' codes.
+    if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol)) {
+        return false;
+    }
+    const QRawFont font = QRawFont::fromFont(QFont(family));
+    if (!font.isValid()) {
+        return false;
+    }
+    for (const QChar letter :
+         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")) {
+        if (!font.supportsCharacter(letter)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList FontChooser::OfferedFamilies() {
     QStringList offered;
     for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
-        if (!QFontDatabase::isPrivateFamily(family) && QFontDatabase::isSmoothlyScalable(family)) {
-            offered.push_back(family);
+        if (QFontDatabase::isPrivateFamily(family) || !QFontDatabase::isSmoothlyScalable(family) ||
+            !WritesLatin(family)) {
+            continue;
+        }
+        // Each family once, whichever foundries make it.
+        const QString name = WithoutFoundry(family);
+        if (!offered.contains(name, Qt::CaseInsensitive)) {
+            offered.push_back(name);
         }
     }
     offered.sort(Qt::CaseInsensitive);

@@ -29,9 +29,16 @@ public:
     // The choice, written into the properties after OK.
     void Store(CommonDialogProperties& properties) const;
 
-    // The sizes listed, and the families offered (scalable, Latin script).
+    // The sizes listed, and the families offered: scalable fonts that write
+    // the Latin letters and digits (no symbol or dingbat fonts), each family
+    // once whichever foundries make it.
     static QList<int> ListedSizes(int min, int max);
     static QStringList OfferedFamilies();
+    // "C059 [urw]" gives "C059"; a name without a foundry stays as it is.
+    static QString WithoutFoundry(const QString& family);
+    // Whether the installed family has every Latin letter and digit and is
+    // not a symbol font.
+    static bool WritesLatin(const QString& family);
 
     void accept() override;
 

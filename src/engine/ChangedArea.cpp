@@ -10,51 +10,11 @@ ChangedArea::ChangedArea(std::int32_t frameWidth, std::int32_t frameHeight) {
 }
 
 void ChangedArea::Reset(std::int32_t frameWidth, std::int32_t frameHeight) {
-    frameWidth = std::max(frameWidth, 0);
-    frameHeight = std::max(frameHeight, 0);
-    any_ = false;
-    if (frameWidth == width_ && frameHeight == height_) {
-        for (std::size_t row = 0; row < rowMarked_.size(); ++row) {
-            if (rowMarked_[row] != 0) {
-                rowMarked_[row] = 0;
-                std::fill_n(cells_.begin() +
-                                static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(columns_)),
-                            columns_, std::uint8_t{0});
-            }
-        }
-        return;
-    }
-    width_ = frameWidth;
-    height_ = frameHeight;
-    columns_ = (width_ + CellWidth - 1) / CellWidth;
-    rows_ = (height_ + CellHeight - 1) / CellHeight;
-    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
-    rowMarked_.assign(static_cast<std::size_t>(rows_), 0);
+    cells_.Reset(frameWidth, frameHeight);
 }
 
 void ChangedArea::Add(const Rect& rect) {
-    const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
-    const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, width_);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, height_);
-    if (left >= right || top >= bottom) {
-        return;
-    }
-    const auto firstColumn = static_cast<std::size_t>(left / CellWidth);
-    const auto endColumn = static_cast<std::size_t>((right - 1) / CellWidth + 1);
-    for (std::int64_t row = top / CellHeight; row <= (bottom - 1) / CellHeight; ++row) {
-        std::uint8_t* marks = &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)];
-        std::fill(marks + firstColumn, marks + endColumn, std::uint8_t{1});
-        rowMarked_[static_cast<std::size_t>(row)] = 1;
-    }
-    any_ = true;
-}
-
-ChangedArea::Rect ChangedArea::CellRect(std::int32_t firstColumn, std::int32_t endColumn,
-                                        std::int32_t firstRow, std::int32_t endRow) const {
-    const std::int32_t x = firstColumn * CellWidth;
-    const std::int32_t y = firstRow * CellHeight;
-    return {x, y, std::min(endColumn * CellWidth, width_) - x, std::min(endRow * CellHeight, height_) - y};
+    cells_.MarkTouched(rect);
 }
 
 std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, std::int32_t gap) const {
@@ -67,25 +27,26 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
     std::vector<Rect> rects;
     std::vector<Open> open;
     std::vector<Open> next;
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(columns_));
+    const std::int32_t columns = cells_.Columns();
+    const std::int32_t rows = cells_.Rows();
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(columns));
     for (std::int32_t top = 0;; top += bandRows) {
         // The band's columns that hold a marked cell; past the last row, none.
         // Most rows hold nothing: a band without marks only ends the runs
         // still open.
-        const bool past = top >= rows_;
+        const bool past = top >= rows;
         bool marked = false;
-        for (std::int32_t row = top; row < std::min(top + bandRows, rows_); ++row) {
-            if (rowMarked_[static_cast<std::size_t>(row)] == 0) {
+        for (std::int32_t row = top; row < std::min(top + bandRows, rows); ++row) {
+            if (!cells_.RowMarked(row)) {
                 continue;
             }
             if (!marked) {
                 std::fill(band.begin(), band.end(), std::uint8_t{0});
                 marked = true;
             }
-            for (std::int32_t column = 0; column < columns_; ++column) {
-                if (Marked(column, row)) {
-                    band[static_cast<std::size_t>(column)] = 1;
-                }
+            const std::uint8_t* cells = cells_.Row(row);
+            for (std::int32_t column = 0; column < columns; ++column) {
+                band[static_cast<std::size_t>(column)] |= cells[column];
             }
         }
         if (!marked && open.empty()) {
@@ -95,14 +56,14 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
             continue;
         }
         next.clear();
-        for (std::int32_t column = 0; marked && column < columns_;) {
+        for (std::int32_t column = 0; marked && column < columns;) {
             if (band[static_cast<std::size_t>(column)] == 0) {
                 ++column;
                 continue;
             }
             std::int32_t end = column + 1;
             // Past the run, and past short gaps to the next marked column.
-            for (std::int32_t probe = end; probe < columns_ && probe < end + gap; ++probe) {
+            for (std::int32_t probe = end; probe < columns && probe < end + gap; ++probe) {
                 if (band[static_cast<std::size_t>(probe)] != 0) {
                     end = probe + 1;
                 }
@@ -121,7 +82,7 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
         }
         for (const Open& run : open) {
             if (!run.extended) {
-                rects.push_back(CellRect(run.first, run.end, run.top, std::min(top, rows_)));
+                rects.push_back(cells_.CellRect(run.first, run.end, run.top, std::min(top, rows)));
             }
         }
         open.swap(next);
@@ -132,7 +93,7 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
 }
 
 std::vector<ChangedArea::Rect> ChangedArea::Rects() const {
-    if (!any_) {
+    if (!cells_.Any()) {
         return {};
     }
     // Coarser and coarser until few enough: one band of all rows with a gap
@@ -142,7 +103,7 @@ std::vector<ChangedArea::Rect> ChangedArea::Rects() const {
     std::vector<Rect> rects = JoinedRuns(bandRows, gap);
     while (rects.size() > MaxRects) {
         bandRows = bandRows < CoarseBandRows ? CoarseBandRows : bandRows * 2;
-        gap = std::min(gap * 2, columns_);
+        gap = std::min(gap * 2, cells_.Columns());
         rects = JoinedRuns(bandRows, gap);
     }
     return rects;

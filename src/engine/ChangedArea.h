@@ -7,6 +7,7 @@
 // cost of a put grows with the rows it copies far more than with their width.
 #pragma once
 
+#include "engine/CellGrid.h"
 #include "engine/DirtyRegion.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ public:
 
     // Marks a changed rectangle, clipped to the frame.
     void Add(const Rect& rect);
-    bool Empty() const { return !any_; }
+    bool Empty() const { return !cells_.Any(); }
 
     // Rectangles inside the frame that together cover every marked pixel, at
     // most MaxRects of them, without overlaps.
@@ -51,21 +52,8 @@ private:
     // fewer than `gap` cells joined), equal runs of neighbouring bands merged
     // into one rectangle.
     std::vector<Rect> JoinedRuns(std::int32_t bandRows, std::int32_t gap) const;
-    Rect CellRect(std::int32_t firstColumn, std::int32_t endColumn, std::int32_t firstRow,
-                  std::int32_t endRow) const;
-    bool Marked(std::int32_t column, std::int32_t row) const {
-        return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                      static_cast<std::size_t>(column)] != 0;
-    }
 
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
-    std::int32_t columns_ = 0;
-    std::int32_t rows_ = 0;
-    std::vector<std::uint8_t> cells_;
-    // Whether each row holds a marked cell.
-    std::vector<std::uint8_t> rowMarked_;
-    bool any_ = false;
+    CellGrid<CellWidth, CellHeight> cells_;
 };
 
 } // namespace nimbolo

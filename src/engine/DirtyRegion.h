@@ -4,71 +4,33 @@
 // pixels when the pictures are small or crowd together.
 #pragma once
 
+#include "engine/CellGrid.h"
+#include "platform/raster/Rect.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace nimbolo {
 
+// The size of the clearing grid's tiles.
+inline constexpr std::int32_t ClearTileWidth = 32;
+inline constexpr std::int32_t ClearTileHeight = 8;
+
 // The tiles of the clearing grid that the coming frame overwrites completely
 // (an opaque copy covers every pixel) before anything reads them: blackening
-// them first would be wasted, as nothing of what they held survives.
-class TileCover {
+// them first would be wasted, as nothing of what they held survives. Reset
+// sizes it for a scene; CoverColumns(row, left, right) marks the tiles of a
+// row of tiles that lie inside columns [left, right).
+class TileCover : public CellGrid<ClearTileWidth, ClearTileHeight> {
 public:
-    static constexpr std::int32_t TileWidth = 32;
-    static constexpr std::int32_t TileHeight = 8;
+    static constexpr std::int32_t TileWidth = ClearTileWidth;
+    static constexpr std::int32_t TileHeight = ClearTileHeight;
 
-    // An empty grid for a scene of this size.
-    void Reset(std::int32_t sceneWidth, std::int32_t sceneHeight) {
-        sceneWidth_ = std::max(sceneWidth, 0);
-        sceneHeight_ = std::max(sceneHeight, 0);
-        columns_ = (sceneWidth_ + TileWidth - 1) / TileWidth;
-        rows_ = (sceneHeight_ + TileHeight - 1) / TileHeight;
-        marks_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
-        any_ = false;
-    }
-
-    std::int32_t Rows() const { return rows_; }
-    // The scene rows of one row of tiles: [first, end).
-    std::int32_t RowTop(std::int32_t row) const { return row * TileHeight; }
-    std::int32_t RowEnd(std::int32_t row) const { return std::min(RowTop(row) + TileHeight, sceneHeight_); }
-
-    // Every pixel of the scene in columns [left, right) of this row of tiles
-    // is overwritten: marks the tiles whose part inside the scene lies there.
     void CoverColumns(std::int32_t row, std::int64_t left, std::int64_t right) {
-        if (row < 0 || row >= rows_) {
-            return;
-        }
-        left = std::max<std::int64_t>(left, 0);
-        right = std::min<std::int64_t>(right, sceneWidth_);
-        const std::int64_t first = (left + TileWidth - 1) / TileWidth;
-        // A tile fits when its end (the scene's edge for the last one) does.
-        std::int64_t end = right / TileWidth;
-        if (right == sceneWidth_) {
-            end = columns_;
-        }
-        std::uint8_t* marks = &marks_[static_cast<std::size_t>(row) * columns_];
-        for (std::int64_t column = first; column < end; ++column) {
-            marks[column] = 1;
-            any_ = true;
-        }
+        MarkCovered(row, left, right);
     }
-
-    bool Any() const { return any_; }
-    bool Covered(std::int32_t column, std::int32_t row) const {
-        return marks_[static_cast<std::size_t>(row) * columns_ + column] != 0;
-    }
-    bool Fits(std::int32_t sceneWidth, std::int32_t sceneHeight) const {
-        return sceneWidth == sceneWidth_ && sceneHeight == sceneHeight_;
-    }
-
-private:
-    std::int32_t sceneWidth_ = 0;
-    std::int32_t sceneHeight_ = 0;
-    std::int32_t columns_ = 0;
-    std::int32_t rows_ = 0;
-    std::vector<std::uint8_t> marks_;
-    bool any_ = false;
+    bool Covered(std::int32_t column, std::int32_t row) const { return Marked(column, row); }
 };
 
 // A few drawn rectangles are kept as they are. Once they add up to more than
@@ -77,15 +39,10 @@ private:
 // covered it, so the clearing stays within the union of what was drawn.
 class DirtyRegion {
 public:
-    struct Rect {
-        std::int32_t x;
-        std::int32_t y;
-        std::int32_t width;
-        std::int32_t height;
-    };
+    using Rect = nimbolo::Rect;
 
-    static constexpr std::int32_t TileWidth = TileCover::TileWidth;
-    static constexpr std::int32_t TileHeight = TileCover::TileHeight;
+    static constexpr std::int32_t TileWidth = ClearTileWidth;
+    static constexpr std::int32_t TileHeight = ClearTileHeight;
 
     // Everything may hold drawing (a new back buffer, or one whose history is
     // unknown).
@@ -109,22 +66,11 @@ public:
             return rects_;
         }
         std::vector<Rect> runs;
-        for (std::int32_t row = 0; row < rows_; ++row) {
-            const std::uint8_t* marks = &tiles_[static_cast<std::size_t>(row) * columns_];
-            for (std::int32_t column = 0; column < columns_;) {
-                if (marks[column] == 0) {
-                    ++column;
-                    continue;
-                }
-                std::int32_t end = column;
-                while (end < columns_ && marks[end] != 0) {
-                    ++end;
-                }
-                const std::int32_t x = column * TileWidth;
-                const std::int32_t y = row * TileHeight;
-                runs.push_back({x, y, std::min(end * TileWidth, sceneWidth_) - x,
-                                std::min(y + TileHeight, sceneHeight_) - y});
-                column = end;
+        for (std::int32_t row = 0; row < tiles_.Rows(); ++row) {
+            if (tiles_.RowMarked(row)) {
+                tiles_.ForEachRun(row, 0, tiles_.Columns(), true, [&](std::int32_t first, std::int32_t end) {
+                    runs.push_back(tiles_.CellRect(first, end, row, row + 1));
+                });
             }
         }
         return runs;
@@ -152,32 +98,20 @@ public:
             // gather into `pending` until one with cover comes.
             std::int32_t pendingTop = rect.y;
             for (std::int32_t row = rect.y / TileHeight; row * TileHeight < bottom; ++row) {
-                const std::int32_t top = std::max(row * TileHeight, rect.y);
-                const std::int32_t end = std::min(row * TileHeight + TileHeight, bottom);
-                bool anyCovered = false;
-                for (std::int32_t column = firstColumn; column < endColumn && !anyCovered; ++column) {
-                    anyCovered = cover.Covered(column, row);
-                }
-                if (!anyCovered) {
+                if (!cover.AnyMarked(row, firstColumn, endColumn)) {
                     continue;
                 }
+                const std::int32_t top = std::max(row * TileHeight, rect.y);
+                const std::int32_t end = std::min(row * TileHeight + TileHeight, bottom);
                 if (pendingTop < top) {
                     clear(Rect{rect.x, pendingTop, rect.width, top - pendingTop});
                 }
                 pendingTop = end;
-                for (std::int32_t column = firstColumn; column < endColumn;) {
-                    if (cover.Covered(column, row)) {
-                        ++column;
-                        continue;
-                    }
-                    std::int32_t stop = column;
-                    while (stop < endColumn && !cover.Covered(stop, row)) {
-                        ++stop;
-                    }
-                    const std::int32_t left = std::max(column * TileWidth, rect.x);
-                    clear(Rect{left, top, std::min(stop * TileWidth, right) - left, end - top});
-                    column = stop;
-                }
+                cover.ForEachRun(
+                    row, firstColumn, endColumn, false, [&](std::int32_t first, std::int32_t stop) {
+                        const std::int32_t left = std::max(first * TileWidth, rect.x);
+                        clear(Rect{left, top, std::min(stop * TileWidth, right) - left, end - top});
+                    });
             }
             if (pendingTop < bottom) {
                 clear(Rect{rect.x, pendingTop, rect.width, bottom - pendingTop});
@@ -188,18 +122,10 @@ public:
     // Records a drawn rectangle, clipped to the scene.
     void Add(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, std::int32_t sceneWidth,
              std::int32_t sceneHeight) {
-        if (whole_) {
+        Rect rect;
+        if (whole_ || !ClipToArea(x, y, x + width, y + height, sceneWidth, sceneHeight, rect)) {
             return;
         }
-        const std::int64_t left = std::max<std::int64_t>(x, 0);
-        const std::int64_t top = std::max<std::int64_t>(y, 0);
-        const std::int64_t right = std::min<std::int64_t>(x + width, sceneWidth);
-        const std::int64_t bottom = std::min<std::int64_t>(y + height, sceneHeight);
-        if (left >= right || top >= bottom) {
-            return;
-        }
-        const Rect rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                        static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
         if (!tiled_) {
             area_ += std::int64_t{rect.width} * rect.height;
             rects_.push_back(rect);
@@ -209,12 +135,12 @@ public:
             StartTiles(sceneWidth, sceneHeight);
             return;
         }
-        if (sceneWidth != sceneWidth_ || sceneHeight != sceneHeight_) {
+        if (!tiles_.Fits(sceneWidth, sceneHeight)) {
             // Not the scene the grid was made for: nothing known any more.
             MarkWhole();
             return;
         }
-        MarkTiles(rect);
+        tiles_.MarkTouched(rect);
     }
 
 private:
@@ -222,47 +148,26 @@ private:
         rects_.clear();
         area_ = 0;
         if (tiled_) {
-            std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+            tiles_.Clear();
             tiled_ = false;
         }
     }
 
     // Moves the rectangles so far onto a grid for the scene's size.
     void StartTiles(std::int32_t sceneWidth, std::int32_t sceneHeight) {
-        if (sceneWidth != sceneWidth_ || sceneHeight != sceneHeight_) {
-            sceneWidth_ = sceneWidth;
-            sceneHeight_ = sceneHeight;
-            columns_ = (sceneWidth + TileWidth - 1) / TileWidth;
-            rows_ = (sceneHeight + TileHeight - 1) / TileHeight;
-            tiles_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
-        }
+        tiles_.Reset(sceneWidth, sceneHeight);
         tiled_ = true;
         for (const Rect& rect : rects_) {
-            MarkTiles(rect);
+            tiles_.MarkTouched(rect);
         }
         rects_.clear();
-    }
-
-    void MarkTiles(const Rect& rect) {
-        const std::int32_t firstColumn = rect.x / TileWidth;
-        const std::int32_t endColumn = (rect.x + rect.width - 1) / TileWidth + 1;
-        const std::int32_t firstRow = rect.y / TileHeight;
-        const std::int32_t endRow = (rect.y + rect.height - 1) / TileHeight + 1;
-        for (std::int32_t row = firstRow; row < endRow; ++row) {
-            std::uint8_t* marks = &tiles_[static_cast<std::size_t>(row) * columns_];
-            std::fill(marks + firstColumn, marks + endColumn, std::uint8_t{1});
-        }
     }
 
     bool whole_ = true;
     std::vector<Rect> rects_;
     std::int64_t area_ = 0;
     bool tiled_ = false;
-    std::int32_t sceneWidth_ = 0;
-    std::int32_t sceneHeight_ = 0;
-    std::int32_t columns_ = 0;
-    std::int32_t rows_ = 0;
-    std::vector<std::uint8_t> tiles_;
+    CellGrid<TileWidth, TileHeight> tiles_;
 };
 
 } // namespace nimbolo

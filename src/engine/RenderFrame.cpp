@@ -87,12 +87,7 @@ void RenderFrame(ShowContext& show, FrameSink& frames) {
         return;
     }
     addDrawn();
-    std::vector<FramePart>& sent = buffers.FrameParts;
-    sent.clear();
-    for (const ChangedArea::Rect& rect : changed.Rects()) {
-        sent.push_back({rect.x, rect.y, rect.width, rect.height});
-    }
-    frames.PutFrameParts(frame, state.SceneWidth, state.SceneHeight, sent);
+    frames.PutFrameParts(frame, state.SceneWidth, state.SceneHeight, changed.Rects());
 }
 
 } // namespace nimbolo

@@ -69,10 +69,8 @@ struct SceneBuffers {
     DirtyRegion BackBufferDirty;
     // The tiles the frame being composed overwrites whole.
     TileCover BackBufferCover;
-    // What the frame being sent changes in the window, and the same as the
-    // parts handed to the sink.
+    // What the frame being sent changes in the window.
     ChangedArea FrameChanges;
-    std::vector<FramePart> FrameParts;
     // What the motion step of the frame being composed will paint, in order.
     std::vector<StarDraw> StarDraws;
     std::vector<PictureDraw> PictureDraws;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/Rect.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,12 +15,7 @@
 namespace nimbolo {
 
 // A rectangle of a frame; it lands at the same place of the drawing area.
-struct FramePart {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
+using FramePart = Rect;
 
 // The parts inside the width x height frame, clipped to it; parts left
 // empty are dropped.
@@ -27,14 +23,9 @@ inline std::vector<FramePart> ClipFrameParts(const std::vector<FramePart>& parts
     std::vector<FramePart> inside;
     inside.reserve(parts.size());
     for (const FramePart& part : parts) {
-        const auto left = std::max<std::int64_t>(part.x, 0);
-        const auto top = std::max<std::int64_t>(part.y, 0);
-        const auto right = std::min<std::int64_t>(std::int64_t{part.x} + part.width, width);
-        const auto bottom = std::min<std::int64_t>(std::int64_t{part.y} + part.height, height);
-        if (left < right && top < bottom) {
-            inside.push_back({static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                              static_cast<std::int32_t>(right - left),
-                              static_cast<std::int32_t>(bottom - top)});
+        FramePart clipped;
+        if (ClipToArea(part.x, part.y, part.Right(), part.Bottom(), width, height, clipped)) {
+            inside.push_back(clipped);
         }
     }
     return inside;

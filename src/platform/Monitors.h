@@ -3,20 +3,15 @@
 // layout and the tests use it as it is.
 #pragma once
 
+#include "platform/raster/Rect.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace nimbolo {
 
 // A rectangle of the root window, in pixels.
-struct ScreenRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
-};
+using ScreenRect = Rect;
 
 // The monitors to show on, from the two lists the server can give: RandR's
 // monitors and Xinerama's heads. Each list is first clipped to the root

@@ -9,10 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,7 +66,10 @@ TEST_F(RunChooserTest, TheImageChooserGetsTheTitleFilterFlagsAndStartingPlace) {
     ASSERT_EQ(choosers.openedWith.size(), 1U);
     const CommonDialogProperties& p = choosers.openedWith.front();
     EXPECT_EQ(p.DialogTitle, "Select Image");
-    EXPECT_EQ(p.Filter, "Pictures(*.bmp;*.dib;*.ico;*.cur)|*.bmp;*.dib;*.ico;*.cur");
+    EXPECT_EQ(p.Filter, "Pictures(*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;"
+                        "*.svg;*.svgz;*.xpm;*.pbm;*.pgm;*.ppm;*.pnm)|"
+                        "*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;"
+                        "*.svg;*.svgz;*.xpm;*.pbm;*.pgm;*.ppm;*.pnm|All files|*");
     EXPECT_EQ(p.Flags, 0x20D804);
     EXPECT_EQ(p.FileName, "sun.bmp");
     EXPECT_EQ(p.InitDir, "/pics/");
@@ -239,7 +246,43 @@ TEST(FontChooser, OffersScalableLatinFontsOnly) {
         EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(family)) << family.toStdString();
         EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
             << family.toStdString();
+        EXPECT_FALSE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
+            << family.toStdString();
+        EXPECT_EQ(families.count(family), 1) << family.toStdString() << " is listed once";
+        EXPECT_FALSE(family.contains(QStringLiteral(" ["))) << family.toStdString() << " names no foundry";
     }
+}
+
+// The URW fonts (scripts/install-deps.sh) come from two foundries each, and
+// include a symbol and a dingbat font that claim Latin.
+TEST(FontChooser, ListsEachFamilyOnceAndNoSymbolFonts) {
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_TRUE(installed.contains(QStringLiteral("C059 [urw]"))) << "fonts-urw-base35 is installed";
+    ASSERT_TRUE(installed.contains(QStringLiteral("Standard Symbols PS [urw]")));
+    const QStringList families = FontChooser::OfferedFamilies();
+    EXPECT_EQ(families.count(QStringLiteral("C059")), 1);
+    EXPECT_EQ(families.count(QStringLiteral("Nimbus Sans")), 1);
+    EXPECT_FALSE(families.contains(QStringLiteral("Standard Symbols PS")));
+    EXPECT_FALSE(families.contains(QStringLiteral("D050000L")));
+
+    // The name chosen from the list is the family's own, which the show's
+    // font lookup finds.
+    CommonDialogProperties preset = FontPreset();
+    preset.FontName = "C059";
+    FontChooser dialog(preset);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("familyList"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("C059"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QFontInfo(QFont(QStringLiteral("C059"))).family()),
+              QStringLiteral("C059"));
+}
+
+TEST(FontChooser, TheFoundryIsTakenOffTheFamilysName) {
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("C059 [urw]")), QStringLiteral("C059"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("URW Gothic [UKWN]")), QStringLiteral("URW Gothic"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("Liberation Sans")),
+              QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(FontChooser::WithoutFoundry(QStringLiteral("[odd]")), QStringLiteral("[odd]"));
 }
 
 TEST(FontChooser, ShowsThePresetAndReturnsTheUsersChoice) {
@@ -373,10 +416,72 @@ TEST(OpenPictureDialog, HasTheTitleFilterAndRulesOfTheImageChooser) {
     p.FileName = "sun.bmp";
     OpenPictureDialog dialog(p);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Image"));
-    EXPECT_EQ(dialog.nameFilters(), QStringList{"Pictures (*.bmp *.dib *.ico *.cur)"});
+    EXPECT_EQ(
+        dialog.nameFilters(),
+        (QStringList{"Pictures (*.bmp *.dib *.ico *.cur *.png *.jpg *.jpeg *.jpe *.gif *.webp *.tif *.tiff "
+                     "*.svg *.svgz *.xpm *.pbm *.pgm *.ppm *.pnm)",
+                     "All files (*)"}));
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog.directory().absolutePath(), folder.path());
+}
+
+// The names the dialog's file list shows, once it has read the folder.
+QStringList ListedFiles(OpenPictureDialog& dialog, int expected) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (view == nullptr || view->model() == nullptr) {
+        return {};
+    }
+    QStringList names;
+    QElapsedTimer waited;
+    waited.start();
+    // The folder is read in the background; the limit only detects a hang.
+    for (;;) {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            names.push_back(view->model()->index(row, 0, root).data().toString());
+        }
+        if (names.size() >= expected || waited.elapsed() > 20000) {
+            break;
+        }
+        QTest::qWait(20);
+    }
+    names.sort();
+    return names;
+}
+
+TEST(OpenPictureDialog, ListsEveryKindOfPictureAndAllFilesOnRequest) {
+    QTemporaryDir folder;
+    const QStringList pictures{"a.bmp", "b.png",  "c.jpg", "d.jpeg", "e.gif", "f.webp",
+                               "g.tif", "h.tiff", "i.svg", "j.xpm",  "k.pbm", "l.pgm",
+                               "m.ppm", "n.ico",  "o.cur", "p.dib",  "q.JPG", "r.Png"};
+    for (const QString& name : pictures + QStringList{"notes.txt"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CommonDialogProperties p;
+    p.Flags = ImageChooserFlags;
+    p.DialogTitle = "Select Image";
+    p.Filter = std::string(ImageChooserFilter);
+    p.InitDir = folder.path().toStdString() + "/";
+    OpenPictureDialog dialog(p);
+    dialog.show();
+    QStringList expected = pictures;
+    expected.sort();
+    EXPECT_EQ(ListedFiles(dialog, static_cast<int>(expected.size())), expected);
+
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 2);
+    EXPECT_TRUE(types->itemText(0).startsWith(QStringLiteral("Pictures")));
+    EXPECT_EQ(types->itemText(1), QStringLiteral("All files (*)"));
+    // The user picks "All files" from the list.
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    expected.push_back(QStringLiteral("notes.txt"));
+    expected.sort();
+    EXPECT_EQ(ListedFiles(dialog, static_cast<int>(expected.size())), expected);
 }
 
 TEST(StandardChoosers, TheOpenDialogReturnsTheFullPathAndTheFileName) {

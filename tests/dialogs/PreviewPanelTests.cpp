@@ -411,5 +411,41 @@ TEST_F(PreviewPanelTest, ChangeOffersTheImageChooser) {
     EXPECT_TRUE(choosers.fontWith.empty());
 }
 
+struct KindRow {
+    const char* name;
+    const char* file;
+    const char* format;
+};
+
+class PictureKindTest : public PreviewPanelTest, public ::testing::WithParamInterface<KindRow> {};
+
+// A 100 x 20 picture of any kind is drawn unscaled at (38, 9) and opened for
+// editing like a bitmap.
+TEST_P(PictureKindTest, IsDrawnInThePanelAndOpenedByEdit) {
+    QImage image(100, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString path = folder.filePath(QString::fromLatin1(GetParam().file));
+    ASSERT_TRUE(image.save(path, GetParam().format, 100));
+    UseImage(GetParam().file);
+    Open();
+    const QImage panel = Panel();
+    const QColor inside(panel.pixel(88, 19));
+    EXPECT_GE(inside.red(), 240);
+    EXPECT_LE(std::max(inside.green(), inside.blue()), 15);
+    EXPECT_EQ(QColor(panel.pixel(37, 9)), QColor(Qt::black));
+    EXPECT_EQ(Bounds(panel, [](const QColor& c) { return c.red() > 128; }), QRect(38, 9, 100, 20));
+
+    opener.result = 32;
+    dialog->findChild<QAction*>(QStringLiteral("mnuPEdit"))->trigger();
+    EXPECT_EQ(opener.opened, std::vector<std::string>{path.toStdString()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PictureKindTest,
+                         ::testing::Values(KindRow{"Png", "logo.png", "PNG"},
+                                           KindRow{"Jpeg", "photo.jpg", "JPEG"},
+                                           KindRow{"WebP", "photo.webp", "WEBP"},
+                                           KindRow{"Tiff", "scan.tif", "TIFF"}),
+                         RowName{});
+
 } // namespace
 } // namespace nimbolo::test

@@ -5,6 +5,8 @@
 #include "platform/raster/QtBridge.h"
 #include "common/RuntimeError.h"
 
+#include "PictureBoxFailure.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -32,16 +34,6 @@ constexpr ColorRef White = RGB(255, 255, 255);
 constexpr ColorRef Red = RGB(255, 0, 0);
 constexpr ColorRef Green = RGB(0, 255, 0);
 constexpr ColorRef Blue = RGB(0, 0, 255);
-
-// The run-time error number a call fails with, or nothing.
-template <typename Call> std::optional<int> FailureOf(Call&& call) {
-    try {
-        call();
-    } catch (const RuntimeError& failure) {
-        return failure.Number();
-    }
-    return std::nullopt;
-}
 
 std::vector<ColorRef> AllPixels(const PictureBox& box) {
     std::vector<ColorRef> pixels;
@@ -257,6 +249,11 @@ const TextCase TextCases[] = {
     {"EverythingLarge", "Arial", 48, true, true, true, true, "Nimbolo"},
     {"TwoLines", "Arial", 14, false, false, false, false, "One\r\nTwo lines"},
     {"Accents", "DejaVu Sans", 20, false, false, false, false, "\xC3\x85ngstr\xC3\xB6m \xC3\x87"},
+    // Written partly in other faces: Arabic has no italic here, the emoji
+    // comes from the colour emoji font.
+    {"ArabicInItalic", "Arial", 24, false, true, false, false,
+     "fly \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 fly"},
+    {"EmojiAtTheEnd", "Arial", 30, true, false, false, false, "Go \xF0\x9F\x9A\x80"},
 };
 
 class TextTable : public testing::TestWithParam<TextCase> {};
@@ -621,7 +618,6 @@ const BrokenCase BrokenCases[] = {
     {"EmptyFile", ErrorNumber::InvalidFileFormat},
     {"Noise", ErrorNumber::InvalidFileFormat},
     {"Text", ErrorNumber::InvalidFileFormat},
-    {"PngNamedBmp", ErrorNumber::InvalidFileFormat},
     {"BitmapHeaderOnly", ErrorNumber::InvalidFileFormat},
     {"BitmapCutInHalf", ErrorNumber::InvalidFileFormat},
     {"BitmapOneByteShort", ErrorNumber::InvalidFileFormat},
@@ -660,11 +656,6 @@ class BrokenFiles : public PictureFiles, public testing::WithParamInterface<Brok
             }
         } else if (name == "Text") {
             bytes = "This is not a picture at all.\n";
-        } else if (name == "PngNamedBmp") {
-            QImage image = Bitmap5x3();
-            QFile out(QString::fromStdString(PathOf("tmp.png")));
-            image.save(QString::fromStdString(PathOf("tmp.png")), "PNG");
-            bytes = Read("tmp.png");
         } else if (name == "BitmapHeaderOnly") {
             bytes = bitmap.left(54);
         } else if (name == "BitmapCutInHalf") {

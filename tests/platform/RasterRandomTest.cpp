@@ -2,10 +2,11 @@
 // stretches between colour and monochrome surfaces (including a surface onto
 // itself), run on two identical sets of surfaces, compared after every step
 // and summed into one checksum; the one-pass transparent copy against the
-// reference's two copies; wide rows for the vector loops and byte paths.
+// reference's two copies; wide rows for the vector loops and byte paths; and
+// a table of the faults the copies have had to get right.
 #include "RasterFixtures.h"
 
-#include "platform/raster/ReferenceRaster.h"
+#include "support/ReferenceRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace nimbolo {
@@ -26,13 +29,13 @@ constexpr int Steps = 120000;
 // Random numbers from the standard engine alone (its output is fixed by the
 // standard), so the run is the same everywhere.
 class Dice {
-  public:
+public:
     explicit Dice(std::uint32_t seed) : engine_(seed) {}
     int Below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
     int Between(int low, int high) { return low + Below(high - low + 1); }
     std::uint32_t Bits() { return static_cast<std::uint32_t>(engine_()); }
 
-  private:
+private:
     std::mt19937 engine_;
 };
 
@@ -302,6 +305,170 @@ TEST(RasterRandom, LargeRowsTakeTheWholeFramePathsAlike) {
         }
     }
 }
+
+// Fills large enough to be streamed past the cache, away from the left edge
+// and so at every alignment of the row's start: the unaligned head and tail
+// are written like the rest.
+TEST(RasterRandom, LargeFillsAwayFromTheEdgeAgreeWithTheReference) {
+    Dice dice(Seed + 5);
+    TestSurface fast(PixelFormat::Xrgb32, 700, 420);
+    TestSurface slow(PixelFormat::Xrgb32, 700, 420);
+    for (int y = 0; y < 420; ++y) {
+        for (int x = 0; x < 700; ++x) {
+            fast.surface.Pixels().ColourRow(y)[x] = slow.surface.Pixels().ColourRow(y)[x] = dice.Bits();
+        }
+    }
+    for (int x = 1; x <= 4; ++x) {
+        const int width = 700 - x - dice.Below(3);
+        BitBlt(fast.surface, x, x, width, 420 - 2 * x, fast.surface, 0, 0, RasterOp::BLACKNESS);
+        reference::BitBlt(slow.surface, x, x, width, 420 - 2 * x, slow.surface, 0, 0, RasterOp::BLACKNESS);
+        ASSERT_EQ(Checksum(fast.surface), Checksum(slow.surface)) << "from column " << x;
+        // Something to blacken again at the next alignment.
+        for (int y = 0; y < 420; ++y) {
+            for (int column = 0; column < 700; column += 7) {
+                fast.surface.Pixels().ColourRow(y)[column] = slow.surface.Pixels().ColourRow(y)[column] =
+                    dice.Bits();
+            }
+        }
+    }
+}
+
+// --- Faults the copies have had to get right ---------------------------------
+// One row per fault, each the smallest call that shows it: it runs on two
+// identical sets of surfaces, the layer's copies on one and the reference's
+// on the other, and every surface must come out the same. The surfaces:
+// 0 and 1 colour 40 x 24, 2 and 3 monochrome 40 x 24, 4 colour 12 x 8.
+struct Copies {
+    decltype(&BitBlt) bitBlt;
+    decltype(&StretchBlt) stretchBlt;
+    bool (*transparentBitBlt)(Surface&, int, int, int, int, const Surface&, const Surface&, int, int);
+};
+
+const Copies LayerCopies{&BitBlt, &StretchBlt,
+                         [](Surface& dest, int x, int y, int width, int height, const Surface& mask,
+                            const Surface& source, int sourceX, int sourceY) {
+                             return TransparentBitBlt(dest, x, y, width, height, mask, source, sourceX,
+                                                      sourceY);
+                         }};
+const Copies ReferenceCopies{&reference::BitBlt, &reference::StretchBlt, &reference::TransparentBitBlt};
+
+struct FaultCase {
+    const char* name;
+    bool (*call)(const Copies& copies, std::vector<TestSurface>& s);
+};
+
+std::vector<TestSurface> FaultSurfaces() {
+    Dice dice(Seed + 4);
+    std::vector<TestSurface> surfaces;
+    const std::tuple<PixelFormat, int, int> shapes[] = {{PixelFormat::Xrgb32, 40, 24},
+                                                        {PixelFormat::Xrgb32, 40, 24},
+                                                        {PixelFormat::Mono1, 40, 24},
+                                                        {PixelFormat::Mono1, 40, 24},
+                                                        {PixelFormat::Xrgb32, 12, 8}};
+    const ColorRef palette[] = {RGB(255, 0, 255), RGB(0, 0, 0), RGB(255, 255, 255)};
+    for (const auto& [format, width, height] : shapes) {
+        surfaces.emplace_back(format, width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                SetPixelV(surfaces.back().surface, x, y,
+                          dice.Below(3) == 0 ? (dice.Bits() & 0xFFFFFFu) : palette[dice.Below(3)]);
+            }
+        }
+        SetBkColor(surfaces.back().surface, RGB(255, 0, 255));
+    }
+    return surfaces;
+}
+
+const FaultCase FaultCases[] = {
+    // Copying down within one surface must go bottom-up, or later rows read
+    // rows already overwritten.
+    {"CopyDownWithinOneSurface",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[0].surface, 2, 3, 30, 18, s[0].surface, 0, 0, RasterOp::SRCCOPY);
+     }},
+    // Combining rightwards within one row reads pixels the same row has
+    // just written unless the source span is read first.
+    {"CombineRightWithinOneRow",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[0].surface, 1, 4, 35, 6, s[0].surface, 0, 4, RasterOp::SRCPAINT);
+     }},
+    // Monochrome bits shifted by an amount that is not whole bytes straddle
+    // two source bytes, also at the row's first and last byte.
+    {"MonoShiftAcrossBytes",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[3].surface, 6, 1, 34, 9, s[2].surface, 3, 2, RasterOp::SRCCOPY);
+     }},
+    {"MonoShiftWithinOneSurface",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[2].surface, 5, 0, 33, 20, s[2].surface, 0, 2, RasterOp::NOTSRCCOPY);
+     }},
+    // Colour to monochrome at an odd bit keeps the destination's bits
+    // outside the span in the first and last byte.
+    {"ColourToMonoAtAnOddBit",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[2].surface, 5, 3, 19, 7, s[0].surface, 11, 2, RasterOp::SRCAND);
+     }},
+    // Positions near the ends of int overflow when the far corner is worked
+    // out in 32 bits.
+    {"ClipAtExtremePositions",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[0].surface, 2147483643, 5, 10, 4, s[1].surface, 0, 0, RasterOp::SRCCOPY) &&
+                c.bitBlt(s[0].surface, 3, 3, 10, 4, s[1].surface, -2147483646, 0, RasterOp::SRCPAINT) &&
+                c.bitBlt(s[0].surface, -2147483646, 1, 8, 8, s[1].surface, 2147483640, 0, RasterOp::SRCAND);
+     }},
+    // A black fill that starts mid-row leaves the pixels before and after
+    // it on the row, in either format.
+    {"FillMidRow",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.bitBlt(s[0].surface, 3, 2, 37, 20, s[0].surface, 0, 0, RasterOp::BLACKNESS) &&
+                c.stretchBlt(s[3].surface, 9, 1, 30, 5, s[0].surface, 0, 0, 0, 0, RasterOp::BLACKNESS);
+     }},
+    // A stretch within one surface reads the picture as it was before the
+    // call, even where its output overlaps its input.
+    {"StretchWithinOneSurface",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         SetStretchBltMode(s[0].surface, StretchMode::WHITEONBLACK);
+         return c.stretchBlt(s[0].surface, 0, 5, 40, 19, s[0].surface, 0, 0, 40, 24, RasterOp::SRCCOPY);
+     }},
+    // Shrinking merges every source pixel that maps onto a destination
+    // pixel, also between formats; source pixels outside the source leave
+    // the destination as it was.
+    {"StretchMonoIntoColourMerging",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         SetStretchBltMode(s[0].surface, StretchMode::BLACKONWHITE);
+         return c.stretchBlt(s[0].surface, -3, 2, 29, 17, s[2].surface, -5, 4, 50, 31, RasterOp::SRCPAINT);
+     }},
+    {"StretchColourIntoMonoByKey",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         SetStretchBltMode(s[3].surface, StretchMode::WHITEONBLACK);
+         return c.stretchBlt(s[3].surface, 4, 1, 31, 20, s[4].surface, 0, 0, 12, 8, RasterOp::NOTSRCCOPY);
+     }},
+    // The one-pass transparent copy must not run when the destination is
+    // the mask itself, nor when mask and strip clip differently.
+    {"TransparentOntoItsOwnMask",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.transparentBitBlt(s[0].surface, 3, 2, 30, 20, s[0].surface, s[1].surface, 0, 0);
+     }},
+    {"TransparentMaskSmallerThanStrip",
+     [](const Copies& c, std::vector<TestSurface>& s) {
+         return c.transparentBitBlt(s[1].surface, 2, 2, 30, 20, s[4].surface, s[0].surface, 1, 1);
+     }},
+};
+
+class FaultTable : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTable, AgreesWithTheReference) {
+    const FaultCase& c = GetParam();
+    std::vector<TestSurface> layer = FaultSurfaces();
+    std::vector<TestSurface> plain = FaultSurfaces();
+    EXPECT_EQ(c.call(LayerCopies, layer), c.call(ReferenceCopies, plain));
+    for (std::size_t k = 0; k < layer.size(); ++k) {
+        EXPECT_EQ(Checksum(layer[k].surface), Checksum(plain[k].surface)) << "surface " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Raster, FaultTable, testing::ValuesIn(FaultCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace nimbolo

@@ -4,8 +4,11 @@
 // what absent surfaces do.
 #include "RasterFixtures.h"
 
+#include "engine/Sprites.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <string>
@@ -144,8 +147,8 @@ TEST_P(ClippingTable, TouchesOnlyPixelsInsideBoth) {
 }
 
 TEST_P(ClippingTable, MonochromeClipsAlike) {
-    // The same cases through the general path: a monochrome copy of the
-    // letters' bottom bit agrees with the colour result.
+    // The same cases between monochrome bitmaps: a copy of the letters'
+    // bottom bit agrees with the colour result.
     const ClipCase& c = GetParam();
     TestSurface source = MonoGrid("1010/0101/1100/0011");
     TestSurface dest = MonoGrid("0000/0000/0000/0000");
@@ -222,66 +225,76 @@ TEST(Overlap, MonochromeShiftWithinARow) {
 
 // --- The transparency mask ----------------------------------------------------
 
-// The mask recipe exactly as the sprite preparation runs it: two monochrome
-// scratch surfaces, the strip's background colour set to the key colour
-// around the first copy.
-void MakeMaskAsWritten(Surface& maskSurface, int width, int height, Surface& stripSurface,
-                       ColorRef keyColour) {
-    Surface mono1 = CreateCompatibleDC(maskSurface);
-    Surface mono2 = CreateCompatibleDC(maskSurface);
-    Bitmap bitmap1 = CreateBitmap(width, height, 1, 1);
-    Bitmap bitmap2 = CreateBitmap(width, height, 1, 1);
-    Bitmap previous1 = SelectObject(mono1, bitmap1);
-    Bitmap previous2 = SelectObject(mono2, bitmap2);
-    ColorRef oldBackground = SetBkColor(stripSurface, keyColour);
-    BitBlt(mono1, 0, 0, width, height, stripSurface, 0, 0, RasterOp::SRCCOPY);
-    SetBkColor(stripSurface, oldBackground);
-    BitBlt(maskSurface, 0, 0, width, height, mono1, 0, 0, RasterOp::SRCCOPY);
-    BitBlt(mono2, 0, 0, width, height, mono1, 0, 0, RasterOp::NOTSRCCOPY);
-    BitBlt(stripSurface, 0, 0, width, height, mono2, 0, 0, RasterOp::SRCAND);
-    SelectObject(mono1, previous1);
-    SelectObject(mono2, previous2);
-    DeleteObject(bitmap1);
-    DeleteObject(bitmap2);
-    DeleteDC(mono2);
-    DeleteDC(mono1);
+// The sprite preparation's MakeMask: with a colour mask it runs the copies
+// (the strip into monochrome with the key as background colour, the mask
+// from those bits, their inverse ANDed into the strip); with a monochrome
+// mask of the strip's size it splits the strip in one pass. Either way the
+// same mask and strip, and a plan that copies the pair as the two copies do.
+struct MaskCase {
+    const char* name;
+    const char* strip;
+    bool monoMask;
+    const char* mask;
+    const char* holes;
+    const char* scene;
+};
+
+std::ostream& operator<<(std::ostream& out, const MaskCase& c) {
+    return out << c.name;
 }
 
-TEST(MakeMask, GivesWhiteMaskAndBlackHolesForTheKeyColour) {
-    TestSurface strip = ColourGrid("YRGB/RRCR/KKRg");
-    TestSurface mask(PixelFormat::Xrgb32, 4, 3);
-    ColorRef key = GetPixel(strip.surface, 1, 1);
-    ASSERT_EQ(key, RGB(255, 0, 0));
-    ColorRef stripBackground = SetBkColor(strip.surface, RGB(0, 0, 255));
+// The key colour is the strip's pixel at (1, 1).
+const MaskCase MaskCases[] = {
+    {"ColourMaskByCopies", "YRGB/RRCR/KKRg", false, "0100/1101/0010", "Y0GB/00C0/KK0g", "YMGB/MMCM/KKMg"},
+    {"MonoMaskInOnePass", "YRGB/RRCR/KKRg", true, "0100/1101/0010", "Y0GB/00C0/KK0g", "YMGB/MMCM/KKMg"},
+    {"WhiteKeyColourMask", "1R1/111/G1B", false, "101/111/010", "0R0/000/G0B", "MRM/MMM/GMB"},
+    {"WhiteKeyMonoMask", "1R1/111/G1B", true, "101/111/010", "0R0/000/G0B", "MRM/MMM/GMB"},
+};
 
-    MakeMaskAsWritten(mask.surface, 4, 3, strip.surface, key);
+class MaskTable : public testing::TestWithParam<MaskCase> {};
 
-    EXPECT_EQ(ReadGrid(mask.surface), "0100/1101/0010");
-    EXPECT_EQ(ReadGrid(strip.surface), "Y0GB/00C0/KK0g");
-    EXPECT_EQ(SetBkColor(strip.surface, stripBackground), RGB(0, 0, 255)) << "background colour restored";
+TEST_P(MaskTable, GivesWhiteMaskBlackHolesAndAPlanOfThePair) {
+    const MaskCase& c = GetParam();
+    TestSurface strip = ColourGrid(c.strip);
+    const PixelBuffer& pixels = strip.surface.Pixels();
+    TestSurface mask(c.monoMask ? PixelFormat::Mono1 : PixelFormat::Xrgb32, pixels.width, pixels.height);
+    const ColorRef key = GetPixel(strip.surface, 1, 1);
+    SetBkColor(strip.surface, RGB(0, 0, 255));
 
-    // Drawn the renderer's way, the key colour lets the scene through.
-    TestSurface scene = ColourGrid("MMMM/MMMM/MMMM");
-    BitBlt(scene.surface, 0, 0, 4, 3, mask.surface, 0, 0, RasterOp::SRCAND);
-    BitBlt(scene.surface, 0, 0, 4, 3, strip.surface, 0, 0, RasterOp::SRCPAINT);
-    EXPECT_EQ(ReadGrid(scene.surface), "YMGB/MMCM/KKMg");
+    const TransparentRuns runs = MakeMask(mask.surface, pixels.width, pixels.height, strip.surface, key);
+
+    EXPECT_EQ(ReadGrid(mask.surface), c.mask);
+    EXPECT_EQ(ReadGrid(strip.surface), c.holes);
+    EXPECT_EQ(SetBkColor(strip.surface, RGB(0, 0, 0)), RGB(0, 0, 255)) << "background colour restored";
+    ASSERT_FALSE(runs.IsEmpty());
+
+    // Drawn the renderer's way, with and without the plan, the key colour
+    // lets the scene through.
+    const std::string sceneGrid(c.scene);
+    std::string magenta = sceneGrid;
+    std::replace_if(
+        magenta.begin(), magenta.end(), [](char pixel) { return pixel != '/'; }, 'M');
+    TestSurface copies = ColourGrid(magenta);
+    BitBlt(copies.surface, 0, 0, pixels.width, pixels.height, mask.surface, 0, 0, RasterOp::SRCAND);
+    BitBlt(copies.surface, 0, 0, pixels.width, pixels.height, strip.surface, 0, 0, RasterOp::SRCPAINT);
+    EXPECT_EQ(ReadGrid(copies.surface), c.scene);
+    TestSurface planned = ColourGrid(magenta);
+    TransparentBitBlt(planned.surface, 0, 0, pixels.width, pixels.height, mask.surface, strip.surface, 0, 0,
+                      runs);
+    EXPECT_EQ(ReadGrid(planned.surface), c.scene);
 }
 
-TEST(MakeMask, WhiteKeyMakesEveryWhitePixelTransparent) {
-    TestSurface strip = ColourGrid("1R1/111/G1B");
-    TestSurface mask(PixelFormat::Xrgb32, 3, 3);
-    MakeMaskAsWritten(mask.surface, 3, 3, strip.surface, GetPixel(strip.surface, 1, 1));
-    EXPECT_EQ(ReadGrid(mask.surface), "101/111/010");
-    EXPECT_EQ(ReadGrid(strip.surface), "0R0/000/G0B");
-}
+INSTANTIATE_TEST_SUITE_P(Raster, MaskTable, testing::ValuesIn(MaskCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MakeMask, AbsentMaskSurfaceLeavesTheStripAlone) {
     // Without a mask surface the scratch surfaces still work, but the mask
     // copy does nothing; the strip still gets its holes.
     TestSurface strip = ColourGrid("RG");
     Surface absent;
-    MakeMaskAsWritten(absent, 2, 1, strip.surface, RGB(255, 0, 0));
+    const TransparentRuns runs = MakeMask(absent, 2, 1, strip.surface, RGB(255, 0, 0));
     EXPECT_EQ(ReadGrid(strip.surface), "0G");
+    EXPECT_TRUE(runs.IsEmpty()) << "no pair to plan";
 }
 
 // --- Stretching ---------------------------------------------------------------

@@ -3,7 +3,7 @@
 // what the plan says may change.
 #include "RasterFixtures.h"
 
-#include "platform/raster/ReferenceRaster.h"
+#include "support/ReferenceRaster.h"
 
 #include <gtest/gtest.h>
 

@@ -3,31 +3,23 @@
 #include "platform/picture/PictureBox.h"
 
 #include "common/RuntimeError.h"
-#include "platform/picture/BitmapHeader.h"
+#include "platform/picture/PictureFile.h"
+#include "platform/picture/TextDrawing.h"
+#include "platform/picture/TextMeasure.h"
 #include "platform/raster/QtBridge.h"
 
+#include <QColor>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
-#include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <map>
-#include <optional>
-#include <span>
 #include <string>
-#include <tuple>
 
 namespace nimbolo {
 
@@ -35,62 +27,16 @@ namespace {
 
 // The toolkit takes font sizes up to 2160 points.
 constexpr double MaxFontPoints = 2160.0;
-// Pictures larger than this on a side, or in all, are refused before decoding.
-constexpr int MaxPictureSide = 32767;
-constexpr qint64 MaxPicturePixels = qint64{1} << 26;
-
-// 96 dots per inch, whatever the screen.
-constexpr int DotsPerMeter96 = 3780;
 
 QColor ToQColor(ColorRef colour) {
     return QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
                   static_cast<int>((colour >> 16) & 0xFFu));
 }
 
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QStringList Lines(std::string_view text) {
-    QString all = ToQString(text);
-    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    all.replace(QChar(u'\r'), QChar(u'\n'));
-    return all.split(QChar(u'\n'));
-}
-
 void RequireGuiApplication() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         throw RuntimeError(ErrorNumber::DeviceUnavailable, "Text needs a running GUI application");
     }
-}
-
-// The paint device fonts are measured against: 96 dpi, like the images Print
-// draws into.
-const QImage& MeasuringDevice() {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        image.setDotsPerMeterX(DotsPerMeter96);
-        image.setDotsPerMeterY(DotsPerMeter96);
-        return image;
-    }();
-    return device;
-}
-
-// Reads the header of a bitmap file and checks its length against it (see
-// BitmapHeader.h). A file that cannot be opened is not complete.
-bool BitmapFileOnDiskComplete(const QString& file) {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const qint64 fileSize = input.size();
-    const QByteArray header = input.read(static_cast<qint64>(BitmapHeaderBytes));
-    if (fileSize < 0) {
-        return false;
-    }
-    return BitmapFileComplete(std::span(reinterpret_cast<const std::uint8_t*>(header.constData()),
-                                        static_cast<std::size_t>(header.size())),
-                              static_cast<std::uint64_t>(fileSize));
 }
 
 // Columns [left, right) of rows [top, bottom) in the colour. Black goes
@@ -120,78 +66,21 @@ void Fill(const PixelBuffer& pixels, ColorRef colour) {
     FillPart(pixels, 0, pixels.width, 0, pixels.height, colour);
 }
 
-// What text output needs of one font: the font, its metrics at 96 dpi, and
-// the last text measured with it (Print, TextWidth and TextHeight are
-// usually asked about the same text one after another).
-struct FontState {
-    QFont font;
-    QFontMetricsF metrics;
-    int ascent;
-    int lineHeight;
-
-    std::string text;
-    bool measured = false;
-    QStringList lines;
-    int height = 0;
-    std::optional<double> width;
-
-    explicit FontState(const QFont& chosen)
-        : font(chosen), metrics(chosen, &MeasuringDevice()),
-          // Lines are whole pixels apart, with the baseline on a pixel boundary.
-          ascent(static_cast<int>(std::ceil(metrics.ascent()))),
-          lineHeight(ascent + static_cast<int>(std::ceil(metrics.descent()))) {}
-
-    // The lines' cells, the last one stretched when its glyphs reach below
-    // the font's descent (heavy descenders of bold faces do by a pixel).
-    void Measure(std::string_view wanted) {
-        if (measured && text == wanted) {
-            return;
+// The opacity of a premultiplied picture, or an empty plane when every pixel
+// is opaque.
+AlphaPlane AlphaOf(const QImage& premultiplied) {
+    AlphaPlane alpha(premultiplied.width(), premultiplied.height());
+    bool seeThrough = false;
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        std::uint8_t* out = alpha.Row(y);
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            out[x] = static_cast<std::uint8_t>(qAlpha(row[x]));
+            seeThrough = seeThrough || out[x] != 255;
         }
-        text = std::string(wanted);
-        lines = Lines(wanted);
-        width.reset();
-        int last = lineHeight;
-        if (!lines.back().isEmpty()) {
-            double inkBottom = metrics.boundingRect(lines.back()).bottom();
-            last = std::max(lineHeight, ascent + static_cast<int>(std::ceil(inkBottom)));
-        }
-        height = lineHeight * static_cast<int>(lines.size() - 1) + last;
-        measured = true;
     }
-
-    // The widest line, advance or ink, whichever reaches further.
-    double Width(std::string_view wanted) {
-        Measure(wanted);
-        if (!width) {
-            double widest = 0;
-            for (const QString& line : lines) {
-                if (line.isEmpty()) {
-                    continue;
-                }
-                double reach = std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).right());
-                widest = std::max(widest, std::ceil(reach));
-            }
-            width = widest;
-        }
-        return *width;
-    }
-};
-
-// Everything that makes one font different from another.
-struct FontKey {
-    std::string name;
-    int pixels = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strikethru = false;
-
-    bool operator<(const FontKey& other) const {
-        return std::tie(name, pixels, bold, italic, underline, strikethru) <
-               std::tie(other.name, other.pixels, other.bold, other.italic, other.underline,
-                        other.strikethru);
-    }
-};
+    return seeThrough ? alpha : AlphaPlane{};
+}
 
 } // namespace
 
@@ -211,9 +100,9 @@ struct PictureBox::Impl {
     bool fontStrikethru = false;
     double currentX = 0;
     double currentY = 0;
-    bool autoRedraw = true;
     bool autoSize = false;
     bool hasPicture = false;
+    AlphaPlane pictureAlpha;
 
     // Fonts already used by this box (a message is printed at every size from
     // its largest down to 1 for each colour strip), with their metrics and
@@ -233,6 +122,11 @@ struct PictureBox::Impl {
     static constexpr std::size_t MaxFonts = 256;
 
     void FontChanged() { current = nullptr; }
+
+    void ForgetPicture() {
+        hasPicture = false;
+        pictureAlpha = AlphaPlane{};
+    }
 
     void EndPainting() {
         painter.reset();
@@ -267,16 +161,7 @@ struct PictureBox::Impl {
                 painterFont = nullptr;
                 fonts.clear();
             }
-            QFont font(QString::fromStdString(fontName));
-            font.setPixelSize(fontPixels);
-            font.setBold(fontBold);
-            font.setItalic(fontItalic);
-            font.setUnderline(fontUnderline);
-            font.setStrikeOut(fontStrikethru);
-            // The same glyphs whatever the display's font settings say: no
-            // hinting, grey (not coloured) anti-aliasing.
-            font.setHintingPreference(QFont::PreferNoHinting);
-            font.setStyleStrategy(QFont::NoSubpixelAntialias);
+            QFont font = MakeFont(key);
             found = fonts.try_emplace(std::move(key), font).first;
         }
         current = &found->second;
@@ -343,19 +228,12 @@ ColorRef PictureBox::BackColor() const {
 
 void PictureBox::SetBackColor(ColorRef colour) {
     impl_->backColor = colour & 0x00FFFFFFu;
+    impl_->pictureAlpha = AlphaPlane{};
     Fill(impl_->image.Pixels(), impl_->backColor);
-}
-
-ColorRef PictureBox::ForeColor() const {
-    return impl_->foreColor;
 }
 
 void PictureBox::SetForeColor(ColorRef colour) {
     impl_->foreColor = colour & 0x00FFFFFFu;
-}
-
-const std::string& PictureBox::FontName() const {
-    return impl_->fontName;
 }
 
 void PictureBox::SetFontName(std::string_view name) {
@@ -378,29 +256,17 @@ void PictureBox::SetFontSize(double points) {
     impl_->FontChanged();
 }
 
-bool PictureBox::FontBold() const {
-    return impl_->fontBold;
-}
 void PictureBox::SetFontBold(bool on) {
     impl_->fontBold = on;
     impl_->FontChanged();
-}
-bool PictureBox::FontItalic() const {
-    return impl_->fontItalic;
 }
 void PictureBox::SetFontItalic(bool on) {
     impl_->fontItalic = on;
     impl_->FontChanged();
 }
-bool PictureBox::FontUnderline() const {
-    return impl_->fontUnderline;
-}
 void PictureBox::SetFontUnderline(bool on) {
     impl_->fontUnderline = on;
     impl_->FontChanged();
-}
-bool PictureBox::FontStrikethru() const {
-    return impl_->fontStrikethru;
 }
 void PictureBox::SetFontStrikethru(bool on) {
     impl_->fontStrikethru = on;
@@ -442,12 +308,6 @@ void PictureBox::SetSize(int width, int height) {
     impl_->Adopt(impl_->Resized(width, height, true));
 }
 
-bool PictureBox::AutoRedraw() const {
-    return impl_->autoRedraw;
-}
-void PictureBox::SetAutoRedraw(bool on) {
-    impl_->autoRedraw = on;
-}
 bool PictureBox::AutoSize() const {
     return impl_->autoSize;
 }
@@ -456,49 +316,46 @@ void PictureBox::SetAutoSize(bool on) {
 }
 
 void PictureBox::LoadPicture(std::string_view path) {
-    QString file = ToQString(path);
-    QFileInfo info(file);
-    if (path.empty() || !info.isFile()) {
-        throw RuntimeError(ErrorNumber::FileNotFound);
-    }
-    // The content decides the format; only bitmaps, icons and cursors count.
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true);
-    QByteArray format = reader.format();
-    if (format != "bmp" && format != "dib" && format != "ico" && format != "cur") {
-        throw RuntimeError(ErrorNumber::InvalidFileFormat);
-    }
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        throw RuntimeError(ErrorNumber::InvalidFileFormat);
-    }
-    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
-        qint64{size.width()} * size.height() > MaxPicturePixels) {
-        throw RuntimeError(ErrorNumber::OutOfMemory);
-    }
-    if (format == "bmp" || format == "dib") {
-        if (!BitmapFileOnDiskComplete(file)) {
-            throw RuntimeError(ErrorNumber::InvalidFileFormat);
+    QImage picture = ReadPictureFile(path);
+    AlphaPlane alpha;
+    if (picture.hasAlphaChannel()) {
+        // Converted in place where the formats allow, so that a large picture
+        // is not held twice.
+        picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) {
+            throw RuntimeError(ErrorNumber::OutOfMemory);
         }
+        alpha = AlphaOf(picture);
     }
-    QImage picture;
-    if (!reader.read(&picture) || picture.isNull()) {
-        throw RuntimeError(ErrorNumber::InvalidFileFormat);
-    }
-    int newWidth = impl_->autoSize ? picture.width() : impl_->width;
-    int newHeight = impl_->autoSize ? picture.height() : impl_->height;
+    const int newWidth = impl_->autoSize ? picture.width() : impl_->width;
+    const int newHeight = impl_->autoSize ? picture.height() : impl_->height;
     Bitmap fresh = impl_->Resized(newWidth, newHeight, false);
-    QImage view = ImageView(fresh.Pixels());
-    if (!view.isNull()) {
-        QPainter painter(&view);
-        painter.drawImage(0, 0, picture);
+    if (alpha.IsEmpty()) {
+        QImage view = ImageView(fresh.Pixels());
+        if (!view.isNull()) {
+            QPainter painter(&view);
+            painter.drawImage(0, 0, picture);
+        }
+    } else {
+        // Blended over BackColor with exact rounding; over black the box
+        // holds the premultiplied colours that go with the alpha plane.
+        const PixelBuffer source{PixelFormat::Xrgb32, picture.width(), picture.height(),
+                                 static_cast<std::ptrdiff_t>(picture.bytesPerLine()),
+                                 reinterpret_cast<std::byte*>(picture.bits())};
+        AlphaBlendCopy(fresh.Pixels(), 0, 0, source.width, source.height, source, alpha, 0, 0,
+                       AlphaKind::Premultiplied);
     }
     impl_->Adopt(std::move(fresh));
     impl_->hasPicture = true;
+    impl_->pictureAlpha = std::move(alpha);
+}
+
+const AlphaPlane& PictureBox::PictureAlpha() const {
+    return impl_->pictureAlpha;
 }
 
 void PictureBox::ClearPicture() {
-    impl_->hasPicture = false;
+    impl_->ForgetPicture();
     Fill(impl_->image.Pixels(), impl_->backColor);
 }
 
@@ -506,7 +363,7 @@ Bitmap PictureBox::TakeImage() {
     Bitmap fresh = impl_->Resized(impl_->width, impl_->height, false);
     Bitmap taken = std::move(impl_->image);
     impl_->Adopt(std::move(fresh));
-    impl_->hasPicture = false;
+    impl_->ForgetPicture();
     return taken;
 }
 
@@ -527,12 +384,7 @@ void PictureBox::Print(std::string_view text) {
     FontState& font = impl_->Font();
     font.Measure(text);
     if (!impl_->view.isNull()) {
-        QPainter& painter = impl_->Painter(font);
-        double y = impl_->currentY + font.ascent;
-        for (const QString& line : font.lines) {
-            painter.drawText(QPointF(impl_->currentX, y), line);
-            y += font.lineHeight;
-        }
+        DrawLines(impl_->Painter(font), font, QPointF(impl_->currentX, impl_->currentY));
     }
     impl_->currentX = 0;
     impl_->currentY += font.height;
@@ -551,6 +403,7 @@ double PictureBox::TextHeight(std::string_view text) const {
 }
 
 void PictureBox::Cls() {
+    impl_->pictureAlpha = AlphaPlane{};
     Fill(impl_->image.Pixels(), impl_->backColor);
     impl_->currentX = 0;
     impl_->currentY = 0;

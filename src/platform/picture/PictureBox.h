@@ -1,9 +1,11 @@
 // An off-screen picture box: a persistent image that prints and measures text
 // in a chosen font, holds a loaded picture and hands its surface to the raster
 // layer. Text is laid out at 96 dots per inch (1 point = 4/3 pixel) whatever
-// the screen. Needs a QGuiApplication for text; no window.
+// the screen. Needs a QGuiApplication for text; no window. The text itself
+// lives in TextMeasure, TextDrawing and TextFaces, the files in PictureFile.
 #pragma once
 
+#include "platform/raster/AlphaBlend.h"
 #include "platform/raster/Gdi.h"
 
 #include <memory>
@@ -13,10 +15,11 @@
 namespace nimbolo {
 
 class PictureBox {
-  public:
+public:
     // A box of width x height pixels (not negative), cleared to its
     // BackColor. Defaults: BackColor white, ForeColor black, font "Arial"
-    // 8.25 points, AutoRedraw on, AutoSize off, no picture.
+    // 8.25 points, AutoSize off, no picture. The box always keeps its drawing
+    // in its persistent image (there is no window to draw on directly).
     explicit PictureBox(int width = 0, int height = 0);
     ~PictureBox();
     PictureBox(PictureBox&&) noexcept;
@@ -28,25 +31,21 @@ class PictureBox {
     ColorRef BackColor() const;
     void SetBackColor(ColorRef colour);
     // Print draws in ForeColor.
-    ColorRef ForeColor() const;
     void SetForeColor(ColorRef colour);
 
     // The font. A name that is not installed is replaced by the closest
-    // installed family (fontconfig decides); FontName reports the name as set.
-    const std::string& FontName() const;
+    // installed family (fontconfig decides). Characters the font cannot write
+    // in its style are written in the nearest style that can, and emoji in a
+    // colour emoji font when one is installed (TextFaces.h).
     void SetFontName(std::string_view name);
     // In points. The size is rounded to a whole number of pixels at 96 dpi and
     // reported as such (13 becomes 12.75). Zero or less (or not a number) fails
     // with run-time error 5 and keeps the old size.
     double FontSize() const;
     void SetFontSize(double points);
-    bool FontBold() const;
     void SetFontBold(bool on);
-    bool FontItalic() const;
     void SetFontItalic(bool on);
-    bool FontUnderline() const;
     void SetFontUnderline(bool on);
-    bool FontStrikethru() const;
     void SetFontStrikethru(bool on);
 
     // Top-left of the next Print, in pixels.
@@ -64,21 +63,26 @@ class PictureBox {
     void SetHeight(int height);
     void SetSize(int width, int height);
 
-    // The box always keeps its drawing in its persistent image (there is no
-    // window to draw on directly); AutoRedraw is kept for the window that
-    // shows the box.
-    bool AutoRedraw() const;
-    void SetAutoRedraw(bool on);
     // When on, LoadPicture sizes the box to the picture.
     bool AutoSize() const;
     void SetAutoSize(bool on);
 
-    // Loads a .bmp, .dib, .ico or .cur file, chosen by its content: the box is
-    // cleared to BackColor and the picture drawn at its top-left corner (icons
-    // and cursors over BackColor). Errors: 53 no such file, 321 not a picture
-    // of those kinds (or damaged), 7 too large to hold. A failed load leaves
-    // the box as it was.
+    // Loads a picture file of any kind PictureFile.h reads (PNG, JPEG, GIF,
+    // WebP, TIFF, SVG, XPM, PBM/PGM/PPM, BMP/DIB, ICO/CUR), chosen by its
+    // content, upright, an icon at its largest size: the box is cleared to
+    // BackColor and the picture drawn at its top-left corner. A picture with
+    // transparent pixels is blended over BackColor and keeps its alpha in
+    // PictureAlpha. Errors: 53 no such file, 321 not a picture of those kinds
+    // (or damaged), 7 too large to hold. A failed load leaves the box as it
+    // was.
     void LoadPicture(std::string_view path);
+    // The loaded picture's opacity, pixel for pixel from the box's top-left
+    // corner, at the picture's own size; empty when the picture is opaque (or
+    // there is none). Over a black BackColor the box then holds the picture's
+    // colours premultiplied by this alpha (AlphaKind::Premultiplied). Dropped
+    // with the picture (ClearPicture, Cls, SetBackColor, TakeImage, another
+    // load); resizing keeps it.
+    const AlphaPlane& PictureAlpha() const;
     // Picture = none: forgets the picture and clears the box to BackColor.
     void ClearPicture();
     // A copy of the whole box followed by ClearPicture, without the copy: the
@@ -109,7 +113,7 @@ class PictureBox {
     // Clears the image to BackColor; CurrentX = CurrentY = 0.
     void Cls();
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

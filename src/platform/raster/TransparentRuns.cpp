@@ -184,10 +184,11 @@ TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {
     if (IsEmpty()) {
         return area;
     }
-    const std::int64_t left = std::max<std::int64_t>(area.x, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{area.x} + area.width, width_);
-    const std::int64_t top = std::max<std::int64_t>(area.y, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{area.y} + area.height, height_);
+    const Rect inside = Intersect(area, Rect{0, 0, width_, height_});
+    const std::int64_t left = inside.x;
+    const std::int64_t right = inside.Right();
+    const std::int64_t top = inside.y;
+    const std::int64_t bottom = inside.Bottom();
     std::int64_t changedLeft = right;
     std::int64_t changedRight = left;
     std::int64_t changedTop = bottom;

@@ -6,6 +6,7 @@
 // opaque ones straight, reading the mask only where neither holds.
 #pragma once
 
+#include "platform/raster/Rect.h"
 #include "platform/raster/Surface.h"
 
 #include <cstdint>
@@ -26,12 +27,7 @@ public:
         Kind kind = Kind::Copy;
     };
     // A rectangle in the pair's coordinates.
-    struct Rect {
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-    };
+    using Rect = nimbolo::Rect;
 
     // An empty plan: copies made with it take the ordinary path.
     TransparentRuns() = default;

@@ -1,5 +1,5 @@
 // A plain, pixel-at-a-time implementation of the rectangle copies: the
-// definition the fast paths must agree with (tests and benchmarks use it).
+// definition the fast paths must agree with, for the tests.
 #pragma once
 
 #include "platform/raster/RasterOps.h"

@@ -1,6 +1,6 @@
 // The reference rectangle copies: every destination pixel is worked out on
 // its own from a copy of the source taken before the call.
-#include "platform/raster/ReferenceRaster.h"
+#include "support/ReferenceRaster.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace {
 
 // The whole source as destination values, read before anything is written.
 class SourceCopy {
-  public:
+public:
     SourceCopy(const Surface& source, PixelFormat destFormat) {
         const PixelBuffer& pixels = source.Pixels();
         width_ = pixels.width;
@@ -38,7 +38,7 @@ class SourceCopy {
         return values_[static_cast<std::size_t>(y * width_ + x)];
     }
 
-  private:
+private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> values_;
