@@ -66,6 +66,27 @@ void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch) {
     RunLoop(show, frames, 100.0F, watch, [&] { return !show.state.StopRequested; });
 }
 
+void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
+                  VisibilityWatch& watch) {
+    const std::function<bool()> goOn = [&] { return !pacer.state.StopRequested; };
+    double lateness = 0;
+    while (goOn()) {
+        if (!WaitUntilSeen(pacer, watch, goOn)) {
+            continue;
+        }
+        std::vector<ShowOnScreen> now;
+        SkipOnFailure([&] { now = shows(); });
+        if (now.empty()) {
+            break;
+        }
+        for (const ShowOnScreen& one : now) {
+            AdvanceRamp(*one.show, 100.0F);
+            SkipOnFailure([&] { RenderFrame(*one.show, *one.frames); });
+        }
+        lateness = RunIdlePhase(pacer, lateness);
+    }
+}
+
 void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows, VisibilityWatch& watch) {
     RunLoop(show, frames, 200.0F, watch, [&] {
         bool hostExists = false;

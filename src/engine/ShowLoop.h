@@ -7,6 +7,8 @@
 #include "platform/ShowVisibility.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace nimbolo {
 
@@ -18,6 +20,21 @@ class WindowSystem;
 // While `watch` says nobody can see the window, no frame is composed: the
 // loop waits for events (WaitUntilSeen) and draws again once it can be seen.
 void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch = AlwaysSeen());
+
+// One show of several drawn side by side (one per monitor) and where its
+// frames go.
+struct ShowOnScreen {
+    ShowContext* show = nullptr;
+    FrameSink* frames = nullptr;
+};
+
+// The full-screen variant over several shows: each frame, every show's ramp
+// and frame in turn, then one idle phase, paced and stopped by the first
+// show's state. `shows` is asked at the top of every frame, so that a caller
+// may lay the shows out anew (monitors added, removed or resized); no shows
+// end the loop.
+void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
+                  VisibilityWatch& watch);
 
 // The preview variant, run at the end of the preview window's load: it goes on
 // while IsWindow(PreviewParent) holds and no stop is requested. Ramp limit

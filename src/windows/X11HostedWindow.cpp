@@ -2,8 +2,10 @@
 // its end; frames go to it through the frame output.
 #include "windows/X11HostedWindow.h"
 
+#include "platform/DesktopResolution.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "platform/x11/X11Resources.h"
 
 #include <X11/Xlib.h>
 
@@ -32,6 +34,8 @@ X11HostedWindow::X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPu
     // Adds map and visibility events to those Open selected.
     visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, host_);
     picName_.SetBackColor(0);
+    // The message's points become pixels at the desktop's resolution.
+    picName_.SetTwipsPerPixel(TwipsPerPixel(DesktopDpi(display_->Handle())));
     pump_.Register(host_, [this](const XEvent& event) { OnHostEvent(event); });
     pump_.DeliverQueuedLater();
 }
