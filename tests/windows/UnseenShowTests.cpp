@@ -2,10 +2,12 @@
 // show (as nimbolo-saver runs it) and the preview's Picture1 put no frame
 // while their window is unmapped or fully covered by another window, draw
 // again once it shows, and still end at once when their window goes.
+#include "FakeScreenSaverSystem.h"
 #include "common/Random.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
+#include "platform/PointerDisplay.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
@@ -14,6 +16,7 @@
 #include "support/WaitFor.h"
 #include "windows/HostedForm.h"
 #include "windows/X11HostedWindow.h"
+#include "windows/X11SaverWindows.h"
 
 #include <QGuiApplication>
 
@@ -38,6 +41,8 @@ constexpr auto HiddenSpell = 1500ms;
 
 struct HideRow {
     const char* name;
+    // The preview in the host's window (nimbolo /P), else nimbolo-saver's show.
+    bool preview;
     // Hides `host` on the test's own connection; returns what shows it again.
     std::function<std::function<void()>(Display*, Window)> hide;
 };
@@ -74,7 +79,7 @@ std::function<void()> Cover(Display* x, Window host) {
     };
 }
 
-class UnseenHostedShow : public testing::TestWithParam<HideRow> {
+class UnseenShow : public testing::TestWithParam<HideRow> {
 protected:
     void SetUp() override {
         display_ = X11Display::Open();
@@ -102,15 +107,24 @@ protected:
     Window host_ = 0;
 };
 
-TEST_P(UnseenHostedShow, PutsNoFrameWhileHiddenAndDrawsAgainOnceSeen) {
-    std::unique_ptr<X11HostedWindow> window = X11HostedWindow::Open(display_, *pump_, host_);
-    ASSERT_TRUE(window);
+TEST_P(UnseenShow, PutsNoFrameWhileHiddenAndDrawsAgainOnceSeen) {
     std::atomic<int> frames{0};
-    window->SetFrameObserver([&](FrameCopy copy) {
+    const auto countFrames = [&](FrameCopy copy) {
         if (copy == FrameCopy::Done) {
             ++frames;
         }
-    });
+    };
+    std::unique_ptr<X11HostedWindow> window;
+    FakeScreenSaverSystem system;
+    PointerDisplayCount pointer;
+    X11SaverWindows saverWindows(system, pointer, ProcessShowWindowMemory());
+    if (GetParam().preview) {
+        saverWindows.SetFrameObserver(countFrames);
+    } else {
+        window = X11HostedWindow::Open(display_, *pump_, host_);
+        ASSERT_TRUE(window);
+        window->SetFrameObserver(countFrames);
+    }
 
     // The test's side runs beside the show on its own connection.
     bool started = false;
@@ -138,9 +152,15 @@ TEST_P(UnseenHostedShow, PutsNoFrameWhileHiddenAndDrawsAgainOnceSeen) {
     settings.NumStars = 50;
     ShowState state;
     QtSystemServices services;
-    HostedSaverWindows windows(*window);
     ShowContext show{settings, state, ProcessRandom(), services};
-    StartShow(show, windows);
+    if (GetParam().preview) {
+        state.PreviewMode = -1;
+        state.PreviewParent = static_cast<WindowId>(host_);
+        StartShow(show, saverWindows);
+    } else {
+        HostedSaverWindows windows(*window);
+        StartShow(show, windows);
+    }
     user.join();
 
     ASSERT_TRUE(started) << "the show never drew its first frames";
@@ -149,8 +169,9 @@ TEST_P(UnseenHostedShow, PutsNoFrameWhileHiddenAndDrawsAgainOnceSeen) {
     EXPECT_TRUE(drewAgain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UnseenHostedShow,
-                         testing::Values(HideRow{"Unmapped", Unmap}, HideRow{"Covered", Cover}),
+INSTANTIATE_TEST_SUITE_P(Ways, UnseenShow,
+                         testing::Values(HideRow{"Unmapped", false, Unmap}, HideRow{"Covered", false, Cover},
+                                         HideRow{"PreviewCovered", true, Cover}),
                          [](const testing::TestParamInfo<HideRow>& row) {
                              return std::string(row.param.name);
                          });
