@@ -1,16 +1,17 @@
 // PaintPreview in text and image mode, the image cache, and the image menu.
 #include "dialogs/PreviewPanel.h"
 
+#include "common/CommonRoutines.h"
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 #include "dialogs/DocumentOpener.h"
 #include "dialogs/PictureControl.h"
 #include "platform/SystemServices.h"
 #include "platform/raster/Gdi.h"
 #include "settings/Settings.h"
-#include "common/CommonRoutines.h"
-#include "common/Conversions.h"
-#include "common/RuntimeError.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -133,6 +134,12 @@ void PreviewPanel::PaintPreview() {
     picture1_->update();
 }
 
+double PanelTwipsPerPixel(const QWidget& panel) {
+    const QScreen* screen = panel.screen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 0.0;
+    return dpi > 0.0 ? 1440.0 / dpi : 15.0;
+}
+
 void PreviewPanel::PaintText() {
     const Settings& settings = context_.settings;
     PictureBox& box = picture1_->Box();
@@ -142,6 +149,11 @@ void PreviewPanel::PaintText() {
     const std::string& text = settings.UserText;
 
     SkipOnFailure([&] { box.Cls(); });
+    // The message at the desktop's resolution, as the show draws it. The box
+    // is in the widget's pixels, which Qt already scales by the screen's
+    // device pixel ratio: what that leaves of the desktop's dpi is the
+    // screen's logical dpi (96 when Qt scales it all).
+    SkipOnFailure([&] { box.SetTwipsPerPixel(PanelTwipsPerPixel(*picture1_)); });
     SkipOnFailure([&] { box.SetFontName(settings.UserFntNm); });
     SkipOnFailure([&] { box.SetFontBold(TextToBool(settings.UserFntBd)); });
     SkipOnFailure([&] { box.SetFontItalic(TextToBool(settings.UserFntIt)); });

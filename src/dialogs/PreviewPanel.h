@@ -36,6 +36,10 @@ struct ImagePlacement {
 // A zero width or height fails with run-time error 11.
 ImagePlacement FitImage(int sw, int sh, int w, int h);
 
+// The twips per pixel of the message in `panel`: its screen's logical dpi,
+// the desktop's dpi (Xft.dpi) less Qt's own scaling of the widget.
+double PanelTwipsPerPixel(const QWidget& panel);
+
 // The message "Edit" shows for a result of the opener, nothing for success.
 std::optional<std::string> EditFailureMessage(int result);
 inline constexpr std::string_view EditFailureCaption = "Error opening Image Editor";

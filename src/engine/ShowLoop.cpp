@@ -6,17 +6,23 @@
 #include "engine/CheckedMath.h"
 #include "engine/RenderFrame.h"
 #include "engine/ShowState.h"
+#include "engine/UnseenWait.h"
 #include "platform/SystemServices.h"
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace nimbolo {
 namespace {
 
-template <typename Test> void RunLoop(ShowContext& show, FrameSink& frames, float rampDivisor, Test&& goOn) {
+void RunLoop(ShowContext& show, FrameSink& frames, float rampDivisor, VisibilityWatch& watch,
+             const std::function<bool()>& goOn) {
     double lateness = 0;
     while (goOn()) {
+        if (!WaitUntilSeen(show, watch, goOn)) {
+            continue;
+        }
         AdvanceRamp(show, rampDivisor);
         SkipOnFailure([&] { RenderFrame(show, frames); });
         lateness = RunIdlePhase(show, lateness);
@@ -56,12 +62,33 @@ double RunIdlePhase(ShowContext& show, double lateness) {
     return length > 0 ? std::min(now - deadline, length) : 0;
 }
 
-void RunShowLoop(ShowContext& show, FrameSink& frames) {
-    RunLoop(show, frames, 100.0F, [&] { return !show.state.StopRequested; });
+void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch) {
+    RunLoop(show, frames, 100.0F, watch, [&] { return !show.state.StopRequested; });
 }
 
-void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows) {
-    RunLoop(show, frames, 200.0F, [&] {
+void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
+                  VisibilityWatch& watch) {
+    const std::function<bool()> goOn = [&] { return !pacer.state.StopRequested; };
+    double lateness = 0;
+    while (goOn()) {
+        if (!WaitUntilSeen(pacer, watch, goOn)) {
+            continue;
+        }
+        std::vector<ShowOnScreen> now;
+        SkipOnFailure([&] { now = shows(); });
+        if (now.empty()) {
+            break;
+        }
+        for (const ShowOnScreen& one : now) {
+            AdvanceRamp(*one.show, 100.0F);
+            SkipOnFailure([&] { RenderFrame(*one.show, *one.frames); });
+        }
+        lateness = RunIdlePhase(pacer, lateness);
+    }
+}
+
+void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows, VisibilityWatch& watch) {
+    RunLoop(show, frames, 200.0F, watch, [&] {
         bool hostExists = false;
         SkipOnFailure([&] { hostExists = windows.IsWindow(show.state.PreviewParent); });
         return hostExists && !show.state.StopRequested;

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "engine/ShowContext.h"
+#include "platform/ShowVisibility.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace nimbolo {
 
@@ -14,12 +17,30 @@ class WindowSystem;
 
 // The full-screen variant, run from the show window's first activation. The
 // caller clears StopRequested right before. Ramp limit WarpSpeed / 100.
-void RunShowLoop(ShowContext& show, FrameSink& frames);
+// While `watch` says nobody can see the window, no frame is composed: the
+// loop waits for events (WaitUntilSeen) and draws again once it can be seen.
+void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch = AlwaysSeen());
+
+// One show of several drawn side by side (one per monitor) and where its
+// frames go.
+struct ShowOnScreen {
+    ShowContext* show = nullptr;
+    FrameSink* frames = nullptr;
+};
+
+// The full-screen variant over several shows: each frame, every show's ramp
+// and frame in turn, then one idle phase, paced and stopped by the first
+// show's state. `shows` is asked at the top of every frame, so that a caller
+// may lay the shows out anew (monitors added, removed or resized); no shows
+// end the loop.
+void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
+                  VisibilityWatch& watch);
 
 // The preview variant, run at the end of the preview window's load: it goes on
 // while IsWindow(PreviewParent) holds and no stop is requested. Ramp limit
 // WarpSpeed / 200.
-void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows);
+void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows,
+                    VisibilityWatch& watch = AlwaysSeen());
 
 // Doubles WarpRamp while it is below the limit (WarpSpeed / divisor, compared
 // in 32-bit floats).

@@ -39,4 +39,7 @@ public:
     virtual double NextCheck() const = 0;
 };
 
+// The watch of a show that is always seen (a dialog's panel, the tests).
+VisibilityWatch& AlwaysSeen();
+
 } // namespace nimbolo

@@ -40,7 +40,7 @@ void HostedForm::Run() {
         SkipOnFailure([&] { InitScene(show_); });
         SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
         state.StopRequested = stopping_ || resizePending_;
-        SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget()); });
+        SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget(), window_.Visibility()); });
         SkipOnFailure([&] { ReleaseSprites(show_); });
     }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/ShowContext.h"
 #include "engine/StartShow.h"
+#include "platform/ShowVisibility.h"
 #include "platform/raster/Colour.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
     virtual PictureBox& picName() = 0;
     // The host window as the show's drawing area.
     virtual FrameSink& DrawingTarget() = 0;
+    // Whether anybody can see the window; the show draws only then.
+    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class HostedForm {

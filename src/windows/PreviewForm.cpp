@@ -42,7 +42,8 @@ void PreviewForm::Load() {
     }
     SkipOnFailure([&] { window_.SetMousePointer(MousePointer::Default); });
     SkipOnFailure([&] { show_.services.SetMousePointer(MousePointer::Default); });
-    SkipOnFailure([&] { RunPreviewLoop(show_, window_.DrawingTarget(), window_.Windows()); });
+    SkipOnFailure(
+        [&] { RunPreviewLoop(show_, window_.DrawingTarget(), window_.Windows(), window_.Visibility()); });
     Unload();
 }
 

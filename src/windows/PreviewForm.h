@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/ShowContext.h"
+#include "platform/ShowVisibility.h"
 #include "platform/SystemServices.h"
 #include "platform/WindowSystem.h"
 #include "platform/raster/Colour.h"
@@ -53,6 +54,8 @@ public:
     virtual FrameSink& DrawingTarget() = 0;
     // Tells whether PreviewParent still exists, for the preview loop.
     virtual WindowSystem& Windows() = 0;
+    // Whether anybody can see the window; the show draws only then.
+    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class PreviewForm {

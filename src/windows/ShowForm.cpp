@@ -5,6 +5,7 @@
 #include "common/Conversions.h"
 #include "common/ErrorReporting.h"
 #include "common/RuntimeError.h"
+#include "engine/MonitorScenes.h"
 #include "engine/RenderFrame.h"
 #include "engine/Scene.h"
 #include "engine/ShowLoop.h"
@@ -12,6 +13,8 @@
 #include "engine/Sprites.h"
 #include "platform/PointerDisplay.h"
 #include "settings/Settings.h"
+
+#include <algorithm>
 
 namespace nimbolo {
 namespace {
@@ -39,13 +42,13 @@ void ShowForm::Load() {
     step([&] { window_.SetMousePointer(MousePointer::Hourglass); });
     step([&] { show_.services.ProcessPendingEvents(); });
     step([&] {
-        MoveTwips(0, 0, window_.ScreenWidthPixels() * TwipsPerPixel,
-                  window_.ScreenHeightPixels() * TwipsPerPixel);
+        MoveTwips(0, 0, window_.ScreenWidthPixels() * ScreenTwipsPerPixel,
+                  window_.ScreenHeightPixels() * ScreenTwipsPerPixel);
     });
     // The screen's Width and Height, in twips.
     step([&] {
-        MoveTwips(0, 0, window_.ScreenWidthPixels() * TwipsPerPixel,
-                  window_.ScreenHeightPixels() * TwipsPerPixel);
+        MoveTwips(0, 0, window_.ScreenWidthPixels() * ScreenTwipsPerPixel,
+                  window_.ScreenHeightPixels() * ScreenTwipsPerPixel);
     });
     step([&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
     step([&] { show_.services.ProcessPendingEvents(); });
@@ -53,15 +56,15 @@ void ShowForm::Load() {
         state.MouseMoveCount = 0;
         Activated_ = 0;
     });
-    step([&] { InitScene(show_); });
-    step([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
+    step([&] { LayOutShows(false); });
     step([&] { HidePointer(); });
 }
 
 void ShowForm::MoveTwips(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
     const std::int32_t oldWidth = window_.InnerWidth();
     const std::int32_t oldHeight = window_.InnerHeight();
-    window_.Move(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel);
+    window_.Move(left / ScreenTwipsPerPixel, top / ScreenTwipsPerPixel, width / ScreenTwipsPerPixel,
+                 height / ScreenTwipsPerPixel);
     if (window_.InnerWidth() != oldWidth || window_.InnerHeight() != oldHeight) {
         Resize();
     }
@@ -77,6 +80,74 @@ void ShowForm::Resize() {
         state.CentreX = state.SceneWidth / 2;
         state.CentreY = state.SceneHeight / 2;
     });
+}
+
+void ShowForm::PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames) {
+    ShowState& state = show.state;
+    SkipOnFailure([&] { ReleaseSprites(show); });
+    state.SceneWidth = place.width;
+    state.SceneHeight = place.height;
+    state.CentreX = state.SceneWidth / 2;
+    state.CentreY = state.SceneHeight / 2;
+    SkipOnFailure([&] { InitScene(show); });
+    SkipOnFailure([&] { PrepareSprites(show, window_.picName(), frames); });
+}
+
+void ShowForm::LayOutShows(bool follow) {
+    if (!follow) {
+        // The parameters StartShow set, before any scene: each further
+        // monitor's show starts from them.
+        startState_ = show_.state;
+    }
+    std::vector<ScreenRect> monitors;
+    SkipOnFailure([&] { monitors = window_.MonitorRects(); });
+    const MonitorLayout layout = LayOutMonitors(window_.InnerWidth(), window_.InnerHeight(), monitors);
+    std::vector<ScreenRect> places;
+    for (const MonitorScene& scene : layout.scenes) {
+        places.push_back(scene.place);
+    }
+    if (places.empty()) {
+        places.push_back(ScreenRect{0, 0, window_.InnerWidth(), window_.InnerHeight()});
+    }
+    SkipOnFailure([&] { window_.PlaceMonitors(places); });
+    const auto kept = [&](std::size_t index) {
+        return follow && index < places_.size() && places_[index].width == places[index].width &&
+               places_[index].height == places[index].height;
+    };
+    if (!kept(0)) {
+        PrepareShow(show_, places[0], window_.MonitorTarget(0));
+    }
+    extraShows_.resize(std::min(extraShows_.size(), places.size() - 1));
+    for (std::size_t index = 1; index < places.size(); ++index) {
+        if (index - 1 < extraShows_.size() && kept(index)) {
+            continue;
+        }
+        if (index - 1 >= extraShows_.size()) {
+            extraShows_.push_back(std::make_unique<MonitorShow>(startState_, show_));
+        }
+        MonitorShow& extra = *extraShows_[index - 1];
+        // A show prepared anew starts its ramp as the first one did.
+        extra.state.WarpRamp = startState_.WarpRamp;
+        PrepareShow(extra.context, places[index], window_.MonitorTarget(index));
+    }
+    places_ = places;
+}
+
+void ShowForm::FollowMonitors() {
+    SkipOnFailure([&] { window_.Move(0, 0, window_.ScreenWidthPixels(), window_.ScreenHeightPixels()); });
+    LayOutShows(true);
+}
+
+std::vector<ShowOnScreen> ShowForm::ShowsOnScreen() {
+    if (window_.TakeMonitorChange()) {
+        FollowMonitors();
+    }
+    std::vector<ShowOnScreen> shows;
+    shows.push_back({&show_, &window_.MonitorTarget(0)});
+    for (std::size_t index = 0; index < extraShows_.size(); ++index) {
+        shows.push_back({&extraShows_[index]->context, &window_.MonitorTarget(index + 1)});
+    }
+    return shows;
 }
 
 void ShowForm::Activate() {
@@ -97,7 +168,7 @@ void ShowForm::Activate() {
     show_.state.StopRequested = false;
     SkipOnFailure([&] { window_.SetMousePointer(MousePointer::Default); });
     SkipOnFailure([&] { show_.services.SetMousePointer(MousePointer::Default); });
-    SkipOnFailure([&] { RunShowLoop(show_, window_.DrawingTarget()); });
+    SkipOnFailure([&] { RunShowsLoop([this] { return ShowsOnScreen(); }, show_, window_.Visibility()); });
 }
 
 void ShowForm::KeyDown(int, int) {
@@ -181,6 +252,7 @@ bool ShowForm::QueryUnload() {
 void ShowForm::Unload() {
     unloaded_ = true;
     SkipOnFailure([&] { ReleaseSprites(show_); });
+    extraShows_.clear();
     SkipOnFailure([&] { window_.Hide(); });
     SkipOnFailure([&] { SetScreenSaverRunning(false); });
     SkipOnFailure([&] { ShowPointer(); });

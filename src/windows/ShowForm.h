@@ -5,12 +5,19 @@
 #pragma once
 
 #include "engine/ShowContext.h"
+#include "engine/ShowLoop.h"
+#include "engine/ShowState.h"
+#include "platform/Monitors.h"
 #include "platform/ScreenSaverSystem.h"
+#include "platform/ShowVisibility.h"
 #include "platform/SystemServices.h"
 #include "platform/raster/Colour.h"
 #include "windows/ShowWindowRoutines.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace nimbolo {
 
@@ -20,7 +27,7 @@ class PointerDisplayCount;
 class Surface;
 
 // Twips per pixel at 96 dots per inch.
-inline constexpr std::int32_t TwipsPerPixel = 15;
+inline constexpr std::int32_t ScreenTwipsPerPixel = 15;
 
 // What frmShow asks of its window.
 class ShowFormWindow {
@@ -29,10 +36,10 @@ public:
 
     // The window's handle, for the password prompt it owns.
     virtual WindowId Handle() const = 0;
-    // GetSystemMetrics(SM_CXSCREEN), (SM_CYSCREEN): the primary screen in pixels.
+    // The whole screen (every monitor) in pixels.
     virtual std::int32_t ScreenWidthPixels() = 0;
     virtual std::int32_t ScreenHeightPixels() = 0;
-    // Places the window at (left, top) of the primary screen with the given
+    // Places the window at (left, top) of the screen with the given
     // outer size, in pixels. Sizes below 1 pixel fail with error 5.
     virtual void Move(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) = 0;
     // The inside of the window in pixels (ScaleWidth, ScaleHeight).
@@ -50,6 +57,18 @@ public:
     virtual PictureBox& picName() = 0;
     // Where the show's frames go; it makes the back buffer.
     virtual FrameSink& DrawingTarget() = 0;
+    // The monitors as rectangles of the window, which covers the screen; by
+    // default the window is one monitor.
+    virtual std::vector<ScreenRect> MonitorRects() { return {ScreenRect{0, 0, InnerWidth(), InnerHeight()}}; }
+    // Gives each monitor a drawing area at its place in the window, in the
+    // order given; the rest of the window stays black.
+    virtual void PlaceMonitors(const std::vector<ScreenRect>&) {}
+    // The drawing area of the monitor at `index` of the last PlaceMonitors.
+    virtual FrameSink& MonitorTarget(std::size_t) { return DrawingTarget(); }
+    // Whether the monitors may have changed since the last call.
+    virtual bool TakeMonitorChange() { return false; }
+    // Whether anybody can see the window; the show draws only then.
+    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class ShowForm {
@@ -80,6 +99,11 @@ public:
     void ForceUnload();
 
     bool Unloaded() const { return unloaded_; }
+    // The shows drawn, one per monitor (the first is the window's own).
+    std::size_t ShowCount() const { return 1 + extraShows_.size(); }
+    const ShowState& MonitorState(std::size_t index) const {
+        return index == 0 ? show_.state : extraShows_[index - 1]->state;
+    }
     bool Activated() const { return Activated_ != 0; }
     std::int32_t PlatformId() const { return PlatformId_; }
 
@@ -92,12 +116,32 @@ private:
     void HidePointer();
     void ShowPointer();
     void SetScreenSaverRunning(bool running);
+    // One show per monitor at the monitors' places; `follow` keeps the shows
+    // of monitors whose size stayed and prepares only the others.
+    void LayOutShows(bool follow);
+    void PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames);
+    // The screen changed: the window covers it again and the shows follow.
+    void FollowMonitors();
+    std::vector<ShowOnScreen> ShowsOnScreen();
+
+    // A show on a monitor after the first: its own state, begun as a copy of
+    // the show's parameters before the first scene was made.
+    struct MonitorShow {
+        MonitorShow(const ShowState& start, ShowContext& first)
+            : state(start), context(first.settings, state, first.random, first.services) {}
+        ShowState state;
+        ShowContext context;
+    };
 
     ShowContext& show_;
     ShowFormWindow& window_;
     ScreenSaverSystem& system_;
     PointerDisplayCount& pointer_;
     ShowWindowMemory& memory_;
+
+    ShowState startState_;
+    std::vector<ScreenRect> places_;
+    std::vector<std::unique_ptr<MonitorShow>> extraShows_;
 
     std::int16_t Activated_ = 0;
     std::int32_t PlatformId_ = 0;

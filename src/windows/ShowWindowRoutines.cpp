@@ -2,11 +2,11 @@
 // full-screen window, each step under the skip-and-continue rule.
 #include "windows/ShowWindowRoutines.h"
 
+#include "common/Conversions.h"
+#include "common/RuntimeError.h"
 #include "engine/CheckedMath.h"
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
-#include "common/Conversions.h"
-#include "common/RuntimeError.h"
 
 #include <cstdio>
 

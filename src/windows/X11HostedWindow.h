@@ -7,6 +7,7 @@
 #include "platform/picture/PictureBox.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "windows/HostedForm.h"
+#include "windows/X11WindowVisibility.h"
 
 #include <memory>
 #include <vector>
@@ -34,6 +35,12 @@ public:
     void SetForeColor(ColorRef) override {}
     PictureBox& picName() override { return picName_; }
     FrameSink& DrawingTarget() override { return *output_; }
+    // Unmapped, covered or with the display asleep, the host's window shows
+    // nothing: the show waits.
+    VisibilityWatch& Visibility() override { return *visibility_; }
+
+    // Told around every frame copy.
+    void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
 
 private:
     X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host);
@@ -46,6 +53,7 @@ private:
     bool hostDestroyed_ = false;
 
     std::unique_ptr<X11FrameOutput> output_;
+    std::unique_ptr<X11WindowVisibility> visibility_;
     PictureBox picName_;
 };
 

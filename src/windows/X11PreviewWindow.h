@@ -8,6 +8,7 @@
 #include "platform/x11/X11FrameOutput.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "windows/PreviewForm.h"
+#include "windows/X11WindowVisibility.h"
 
 #include <memory>
 
@@ -43,6 +44,8 @@ public:
     PictureBox& picName() override { return picName_; }
     FrameSink& DrawingTarget() override { return *output_; }
     WindowSystem& Windows() override { return windows_; }
+    // Picture1 unmapped, covered or with the display asleep: the show waits.
+    VisibilityWatch& Visibility() override { return *visibility_; }
 
     // Told around every frame copy.
     void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
@@ -78,6 +81,7 @@ private:
     MousePointer shape_ = MousePointer::Default;
 
     std::unique_ptr<X11FrameOutput> output_;
+    std::unique_ptr<X11WindowVisibility> visibility_;
     PictureBox picName_;
 };
 

@@ -4,13 +4,13 @@
 
 #include "common/ProgramIdentity.h"
 #include "common/RuntimeError.h"
+#include "platform/DesktopResolution.h"
 #include "platform/PointerDisplay.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "platform/x11/X11Resources.h"
 #include "windows/X11FrameWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 #include <X11/Xatom.h>
@@ -19,7 +19,9 @@
 #include <X11/cursorfont.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbolo {
@@ -86,20 +88,9 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     const int screen = DefaultScreen(x);
     const Window root = RootWindow(x, screen);
 
-    // The primary screen, in device pixels.
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        const QRect area = primary->geometry();
-        const qreal ratio = primary->devicePixelRatio();
-        screenLeft_ = static_cast<std::int32_t>(area.x() * ratio);
-        screenTop_ = static_cast<std::int32_t>(area.y() * ratio);
-        screenWidth_ = static_cast<std::int32_t>(area.width() * ratio);
-        screenHeight_ = static_cast<std::int32_t>(area.height() * ratio);
-    }
-    if (screenWidth_ <= 0 || screenHeight_ <= 0) {
-        screenLeft_ = screenTop_ = 0;
-        screenWidth_ = DisplayWidth(x, screen);
-        screenHeight_ = DisplayHeight(x, screen);
-    }
+    // The whole screen: every monitor.
+    screenWidth_ = DisplayWidth(x, screen);
+    screenHeight_ = DisplayHeight(x, screen);
 
     // A 24-bit TrueColor window takes our pixels as they are.
     window_ = CreateFrameWindow(x, root, screenLeft_, screenTop_, ShowEventMask, true, colormap_);
@@ -126,8 +117,20 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     watchCursor_ = XCreateFontCursor(x, XC_watch);
     XSync(x, False);
 
-    output_ = std::make_unique<X11FrameOutput>(display_, window_, true, &pump_);
+    // The first monitor's pane; the show places it and adds the others.
+    AddPane();
+    monitors_ = std::make_unique<X11Monitors>(x);
+    display_->Trapped([&] { monitors_->WatchChanges(); });
+    pump_.Register(root, [this](const XEvent& event) {
+        if (monitors_->IsChange(event)) {
+            monitorsChanged_ = true;
+        }
+    });
+    visibility_ =
+        std::make_unique<X11WindowVisibility>(display_, pump_, window_, X11Visibility::Watched::DisplayOnly);
     picName_.SetBackColor(0);
+    // The message's points become pixels at the desktop's resolution.
+    picName_.SetTwipsPerPixel(TwipsPerPixel(DesktopDpi(display_->Handle())));
 
     pump_.Register(window_, [this](const XEvent& event) { OnEvent(event); });
     pointerListener_ = pointer_.AddListener([this](bool) { UpdateCursor(); });
@@ -142,6 +145,11 @@ X11ShowWindow::~X11ShowWindow() {
     inputRetry_.reset();
     pointer_.RemoveListener(pointerListener_);
     pump_.Unregister(window_);
+    pump_.Unregister(DefaultRootWindow(display_->Handle()));
+    // The frame outputs and their shared bitmaps go before the connection.
+    while (!panes_.empty()) {
+        RemovePane();
+    }
     Display* x = display_->Handle();
     display_->Trapped([&] {
         ReleaseInput();
@@ -153,9 +161,80 @@ X11ShowWindow::~X11ShowWindow() {
             XFreeColormap(x, colormap_);
         }
     });
-    // The frame output and its shared bitmaps go before the connection.
-    output_.reset();
     pump_.DeliverQueuedLater();
+}
+
+void X11ShowWindow::AddPane() {
+    Display* x = display_->Handle();
+    Pane pane;
+    pane.window = CreateFrameWindow(x, window_, 0, 0, ExposureMask, false, pane.colormap);
+    XMapWindow(x, pane.window);
+    pane.output = std::make_unique<X11FrameOutput>(display_, pane.window, true, &pump_);
+    pane.output->SetFrameObserver(frameObserver_);
+    X11FrameOutput* output = pane.output.get();
+    const unsigned long paneWindow = pane.window;
+    pump_.Register(pane.window, [this, output, paneWindow](const XEvent& event) {
+        // Only what was exposed, from the last frame.
+        if (event.type == Expose && event.xexpose.window == paneWindow && mapped_) {
+            output->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                            event.xexpose.count == 0);
+        }
+    });
+    panes_.push_back(std::move(pane));
+}
+
+void X11ShowWindow::RemovePane() {
+    Pane& pane = panes_.back();
+    pump_.Unregister(pane.window);
+    pane.output.reset();
+    Display* x = display_->Handle();
+    display_->Trapped([&] {
+        XDestroyWindow(x, pane.window);
+        if (pane.colormap != 0) {
+            XFreeColormap(x, pane.colormap);
+        }
+    });
+    panes_.pop_back();
+}
+
+void X11ShowWindow::SetFrameObserver(FrameObserver observer) {
+    frameObserver_ = std::move(observer);
+    for (Pane& pane : panes_) {
+        pane.output->SetFrameObserver(frameObserver_);
+    }
+}
+
+std::vector<unsigned long> X11ShowWindow::MonitorWindows() const {
+    std::vector<unsigned long> windows;
+    for (const Pane& pane : panes_) {
+        windows.push_back(pane.window);
+    }
+    return windows;
+}
+
+std::vector<ScreenRect> X11ShowWindow::MonitorRects() {
+    std::vector<ScreenRect> monitors;
+    display_->Trapped([&] { monitors = monitors_->Monitors(); });
+    pump_.DeliverQueuedLater();
+    return monitors;
+}
+
+void X11ShowWindow::PlaceMonitors(const std::vector<ScreenRect>& places) {
+    while (panes_.size() > std::max<std::size_t>(places.size(), 1)) {
+        RemovePane();
+    }
+    while (panes_.size() < places.size()) {
+        AddPane();
+    }
+    monitorsPlaced_ = true;
+    Display* x = display_->Handle();
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        const ScreenRect& place = places[index];
+        XMoveResizeWindow(x, panes_[index].window, place.x, place.y,
+                          static_cast<unsigned>(std::max(place.width, 1)),
+                          static_cast<unsigned>(std::max(place.height, 1)));
+    }
+    Flush();
 }
 
 void X11ShowWindow::Flush() {
@@ -181,6 +260,10 @@ void X11ShowWindow::Move(std::int32_t left, std::int32_t top, std::int32_t width
     }
     XMoveResizeWindow(display_->Handle(), window_, screenLeft_ + left, screenTop_ + top,
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!monitorsPlaced_) {
+        XResizeWindow(display_->Handle(), panes_.front().window, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    }
     Flush();
     width_ = width;
     height_ = height;
@@ -296,10 +379,12 @@ void X11ShowWindow::Repaint() {
     if (!mapped_) {
         return;
     }
-    if (!output_->PutLastFrame()) {
-        XClearWindow(display_->Handle(), window_);
-        Flush();
+    for (Pane& pane : panes_) {
+        if (!pane.output->PutLastFrame()) {
+            XClearWindow(display_->Handle(), pane.window);
+        }
     }
+    Flush();
     pump_.DeliverQueuedLater();
 }
 
@@ -340,13 +425,8 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
         }
         return;
     case Expose:
-        // Only what was exposed, from the last frame.
-        if (!(mapped_ &&
-              output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
-                               event.xexpose.count == 0)) &&
-            event.xexpose.count == 0) {
-            Repaint();
-        }
+        // The server paints the window's own black; the panes repaint
+        // themselves.
         return;
     case FocusIn:
         if (event.xfocus.detail == NotifyPointer || form_ == nullptr || !shown_) {

@@ -1,15 +1,21 @@
 // The full-screen show window on X11: an override-redirect window titled
-// "Nimbolo" over the primary screen that takes the focus and grabs keyboard
-// and pointer while shown, hides the pointer as the display count says, and
-// shows each frame with one copy (MIT-SHM where the server has it).
+// "Nimbolo" over the whole screen (every monitor; black where no monitor
+// shows) that takes the focus and grabs keyboard and pointer while shown,
+// hides the pointer as the display count says, and shows each monitor's
+// frames in a child window of that monitor's place, each frame with one copy
+// (MIT-SHM where the server has it). The monitors are watched for changes.
 #pragma once
 
 #include "platform/picture/PictureBox.h"
 #include "platform/x11/X11FrameOutput.h"
+#include "platform/x11/X11Monitors.h"
 #include "windows/ShowForm.h"
+#include "windows/X11WindowVisibility.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 union _XEvent;
 class QTimer;
@@ -23,7 +29,7 @@ class X11EventPump;
 class X11ShowWindow final : public ShowFormWindow {
 public:
     // Creates the window, titled but not yet shown, so that other processes
-    // find it while it loads. Needs a QGuiApplication (for the screens).
+    // find it while it loads. Needs a QCoreApplication (for its timer).
     X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, PointerDisplayCount& pointer);
     ~X11ShowWindow() override;
     X11ShowWindow(const X11ShowWindow&) = delete;
@@ -55,13 +61,30 @@ public:
     void Repaint() override;
     void Hide() override;
     PictureBox& picName() override { return picName_; }
-    FrameSink& DrawingTarget() override { return *output_; }
+    FrameSink& DrawingTarget() override { return *panes_.front().output; }
+    std::vector<ScreenRect> MonitorRects() override;
+    void PlaceMonitors(const std::vector<ScreenRect>& places) override;
+    FrameSink& MonitorTarget(std::size_t index) override { return *panes_.at(index).output; }
+    bool TakeMonitorChange() override { return std::exchange(monitorsChanged_, false); }
+    // The show is on top of everything and ends when unmapped: only the
+    // display's sleep (DPMS) stops its drawing.
+    VisibilityWatch& Visibility() override { return *visibility_; }
 
     // Told around every frame copy.
-    void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
+    void SetFrameObserver(FrameObserver observer);
+    // The child windows the monitors' frames go to, in the monitors' order.
+    std::vector<unsigned long> MonitorWindows() const;
 
 private:
     void OnEvent(const _XEvent& event);
+    // A monitor's drawing area: a child window and its frame output.
+    struct Pane {
+        unsigned long window = 0;
+        unsigned long colormap = 0;
+        std::unique_ptr<X11FrameOutput> output;
+    };
+    void AddPane();
+    void RemovePane();
     void Lose();
     void TakeInput();
     void ReleaseInput();
@@ -101,7 +124,13 @@ private:
     std::function<void()> onLost_;
     std::unique_ptr<QTimer> inputRetry_;
 
-    std::unique_ptr<X11FrameOutput> output_;
+    std::vector<Pane> panes_;
+    FrameObserver frameObserver_;
+    std::unique_ptr<X11Monitors> monitors_;
+    bool monitorsChanged_ = false;
+    // Until the monitors are placed, the first pane fills the window.
+    bool monitorsPlaced_ = false;
+    std::unique_ptr<X11WindowVisibility> visibility_;
     PictureBox picName_;
 };
 

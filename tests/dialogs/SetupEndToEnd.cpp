@@ -22,6 +22,7 @@
 // Xlib last: its macros (None, Status, ...) clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace nimbolo::test {
 namespace {
@@ -154,6 +155,72 @@ bool Visible(const std::string& title) {
 
 bool AnotherSettingsFileWins() {
     return fs::exists(fs::path(Binary()).parent_path() / "nimbolo.ini");
+}
+
+// The preview panel writes the message at the desktop's resolution: with
+// Xft.dpi set, the 24-point message in the panel is dpi / 96 times as tall
+// on the screen as at 96 dpi (Qt scales the dialog by the same factor, so
+// the message keeps its place in the panel and is never scaled twice).
+TEST(SetupEndToEnd, ThePanelsMessageFollowsTheDesktopsResolution) {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    ASSERT_TRUE(display);
+    Display* x = display.get();
+    const Window root = DefaultRootWindow(x);
+    // Rows of the message's ink (its blue, ColorRef 16711680) on the screen.
+    const auto inkHeight = [&] {
+        XImage* image =
+            XGetImage(x, root, 0, 0, static_cast<unsigned>(DisplayWidth(x, DefaultScreen(x))),
+                      static_cast<unsigned>(DisplayHeight(x, DefaultScreen(x))), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0;
+        }
+        int top = image->height;
+        int bottom = -1;
+        for (int row = 0; row < image->height; ++row) {
+            for (int column = 0; column < image->width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                if ((pixel & 0xFF) > 160 && ((pixel >> 8) & 0xFF) < 90 && ((pixel >> 16) & 0xFF) < 90) {
+                    top = std::min(top, row);
+                    bottom = std::max(bottom, row);
+                }
+            }
+        }
+        XDestroyImage(image);
+        return bottom - top + 1;
+    };
+    struct Row {
+        int dpi;
+        int height = 0;
+    };
+    std::vector<Row> rows{{96}, {120}, {144}, {192}};
+    for (Row& row : rows) {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(row.dpi) + "\n";
+        XChangeProperty(x, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        XSync(x, False);
+        SetupProcess setup(UserFile);
+        setup.Window();
+        WaitFor([&] { return inkHeight() > 0; });
+        // The first paint of the panel may still be under way.
+        int last = -1;
+        WaitFor([&] {
+            const int now = inkHeight();
+            const bool settled = now > 0 && now == last;
+            last = now;
+            return settled;
+        });
+        row.height = last;
+        setup.Process().Terminate();
+        setup.Process().WaitForExit(HangLimit);
+    }
+    XDeleteProperty(x, root, XA_RESOURCE_MANAGER);
+    XSync(x, False);
+    ASSERT_GT(rows[0].height, 5);
+    for (const Row& row : rows) {
+        const double expected = rows[0].height * row.dpi / 96.0;
+        EXPECT_NEAR(row.height, expected, 2.0) << row.dpi << " dpi";
+    }
 }
 
 TEST(SetupEndToEnd, OkSavesTheChangedControlsAndKeepsTheRestOfTheFile) {

@@ -6,6 +6,7 @@
 #include "engine/RenderFrame.h"
 #include "engine/ShowLoop.h"
 #include "platform/FrameSink.h"
+#include "platform/ShowVisibility.h"
 #include "support/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,85 @@ TEST_F(LoopTest, AStopBeforeTheLoopRendersNothing) {
     RunShowLoop(show.context, target);
     EXPECT_EQ(Frames(), 0);
 }
+
+// Whether the window can be seen, as its events set it; the server is asked
+// again a second after each ask.
+class EventWatch final : public VisibilityWatch {
+public:
+    bool CanBeSeen(double now) override {
+        next_ = now + 1.0;
+        return seen;
+    }
+    double NextCheck() const override { return next_; }
+    bool seen = true;
+
+private:
+    double next_ = 0;
+};
+
+// Hidden after the third frame and seen again a few seconds later: nothing
+// is composed in between, and the next frame follows the event that shows
+// the window at once.
+TEST_F(LoopTest, NothingIsDrawnWhileNobodyCanSeeTheWindow) {
+    EventWatch watch;
+    std::vector<int> waits;
+    target.afterFrame = [&](int frame) {
+        waits.push_back(show.services.WaitForEventsCalls());
+        if (frame == 3) {
+            watch.seen = false;
+            show.services.ArriveAt(Now() + 5.0, [&] { watch.seen = true; });
+        }
+        if (frame == 6) {
+            show.state.StopRequested = true;
+        }
+    };
+    const double start = Now();
+    RunShowLoop(show.context, target, watch);
+    ASSERT_EQ(Frames(), 6);
+    EXPECT_NEAR(target.times[3] - target.times[2], 5.0, 1e-9);
+    EXPECT_NEAR(target.times[3], start + 2 * 0.026 + 5.0, 1e-9);
+    // The idle phase, then one wait a second while hidden: no spinning.
+    EXPECT_LE(waits[3] - waits[2], 1 + 5 + 1);
+}
+
+struct UnseenEndRow {
+    const char* name;
+    bool preview;
+    bool hostGoes; // else a key asks the show to stop
+};
+
+class UnseenEnd : public LoopTest, public testing::WithParamInterface<UnseenEndRow> {};
+
+// A key, or the preview's host going, ends a show that nobody can see as
+// promptly as one that draws.
+TEST_P(UnseenEnd, EndsTheHiddenShowWithoutAFrame) {
+    const UnseenEndRow& row = GetParam();
+    EventWatch watch;
+    watch.seen = false;
+    FakeWindowSystem windows;
+    show.state.PreviewParent = windows.AddWindow("Display Properties");
+    const double start = Now();
+    show.services.ArriveAt(start + 2.5, [&] {
+        if (row.hostGoes) {
+            windows.RemoveWindow(show.state.PreviewParent);
+        } else {
+            show.state.StopRequested = true;
+        }
+    });
+    if (row.preview) {
+        RunPreviewLoop(show.context, target, windows, watch);
+    } else {
+        RunShowLoop(show.context, target, watch);
+    }
+    EXPECT_EQ(Frames(), 0);
+    EXPECT_DOUBLE_EQ(Now(), start + 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnseenEnd,
+                         testing::Values(UnseenEndRow{"ShowKey", false, false},
+                                         UnseenEndRow{"PreviewKey", true, false},
+                                         UnseenEndRow{"PreviewHostGoes", true, true}),
+                         RowName{});
 
 } // namespace
 } // namespace nimbolo::test

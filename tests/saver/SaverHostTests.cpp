@@ -282,6 +282,20 @@ TEST_F(SaverHost, AStopSignalEndsItByThatSignal) {
     }
 }
 
+TEST_F(SaverHost, AStopSignalEndsItWhileItsWindowIsHidden) {
+    // Hidden, the saver waits without drawing; a stop still ends it at once.
+    HostWindow host;
+    SettingsHome home(ShowSettings);
+    ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
+    ASSERT_TRUE(Shows(host.Id(), MessagePixel)) << saver.StandardError();
+    XUnmapWindow(X(), host.Id());
+    XSync(X(), False);
+    kill(saver.Pid(), SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return !saver.Running(); }, HangLimit));
+    EXPECT_EQ(saver.Signal(), std::optional<int>(SIGTERM));
+    EXPECT_EQ(saver.StandardError(), "");
+}
+
 // A 32 x 32 picture file of one colour (24 bits a pixel, rows bottom-up).
 std::string SolidBitmap(unsigned char red, unsigned char green, unsigned char blue) {
     constexpr int side = 32;

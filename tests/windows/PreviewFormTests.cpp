@@ -1,8 +1,8 @@
 // frmPrev's logic on in-memory windows: the scene sized to the host's inside,
 // the order of hook, embedding and preparation, the loop ending with its host
 // or a close message, and a missing host ending the preview at once.
-#include "support/PrintRow.h"
 #include "ShowFormFixture.h"
+#include "support/PrintRow.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 
 #include "FakeFormWindows.h"
 #include "FakeScreenSaverSystem.h"
+#include "common/Random.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
 #include "platform/PointerDisplay.h"
 #include "settings/Settings.h"
-#include "common/Random.h"
 #include "support/FakeSystemServices.h"
 
 #include <deque>

@@ -1,9 +1,9 @@
 // frmShow's logic on an in-memory window: loading and covering the screen,
 // the pointer's display count, the exit rules, activation, the password path
 // of the Windows 9x family and the order of the unload.
-#include "support/PrintRow.h"
 #include "ShowFormFixture.h"
 #include "common/RowName.h"
+#include "support/PrintRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The full-screen window's routines: the mouse-move count with its
 // four-second window, the registry read of the password option, the platform
 // query, and the pointer's display count.
-#include "support/PrintRow.h"
 #include "FakeScreenSaverSystem.h"
 #include "common/RowName.h"
 #include "engine/ShowState.h"
 #include "platform/PointerDisplay.h"
 #include "support/FakeSystemServices.h"
+#include "support/PrintRow.h"
 #include "windows/ShowWindowRoutines.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // shared-memory and ordinary bitmaps arrive pixel for pixel, a window's
 // compatible bitmaps live in shared memory, and the event pump hands events to
 // their window's handler only while pending events are processed.
-#include "support/PrintRow.h"
 #include "common/RowName.h"
 #include "platform/PointerDisplay.h"
 #include "platform/raster/Gdi.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11FrameOutput.h"
+#include "support/PrintRow.h"
 #include "windows/X11HostedWindow.h"
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"

@@ -3,6 +3,7 @@
 #include "platform/picture/PictureBox.h"
 
 #include "common/RuntimeError.h"
+#include "platform/DesktopResolution.h"
 #include "platform/picture/PictureFile.h"
 #include "platform/picture/TextDrawing.h"
 #include "platform/picture/TextMeasure.h"
@@ -94,6 +95,7 @@ struct PictureBox::Impl {
     std::string fontName = "Arial";
     double fontSize = 8.25;
     int fontPixels = 11;
+    double twipsPerPixel = TwipsPerPixel(DefaultDpi);
     bool fontBold = false;
     bool fontItalic = false;
     bool fontUnderline = false;
@@ -250,10 +252,14 @@ void PictureBox::SetFontSize(double points) {
         throw RuntimeError(ErrorNumber::InvalidProcedureCall);
     }
     // Glyphs come in whole pixels: the size becomes the nearest one, at least 1.
-    double pixels = std::max(1.0, std::floor(points * 4.0 / 3.0 + 0.5));
-    impl_->fontPixels = static_cast<int>(pixels);
-    impl_->fontSize = pixels * 0.75;
+    const int pixels = FontPixels(points, impl_->twipsPerPixel);
+    impl_->fontPixels = pixels;
+    impl_->fontSize = pixels * impl_->twipsPerPixel / TwipsPerPoint;
     impl_->FontChanged();
+}
+
+void PictureBox::SetTwipsPerPixel(double twipsPerPixel) {
+    impl_->twipsPerPixel = twipsPerPixel > 0.0 ? twipsPerPixel : TwipsPerPixel(DefaultDpi);
 }
 
 void PictureBox::SetFontBold(bool on) {

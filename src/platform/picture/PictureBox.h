@@ -38,11 +38,16 @@ public:
     // in its style are written in the nearest style that can, and emoji in a
     // colour emoji font when one is installed (TextFaces.h).
     void SetFontName(std::string_view name);
-    // In points. The size is rounded to a whole number of pixels at 96 dpi and
-    // reported as such (13 becomes 12.75). Zero or less (or not a number) fails
-    // with run-time error 5 and keeps the old size.
+    // In points. The size is rounded to a whole number of pixels at the
+    // box's resolution and reported as such (13 becomes 12.75 at 96 dpi).
+    // Zero or less (or not a number) fails with run-time error 5 and keeps
+    // the old size.
     double FontSize() const;
     void SetFontSize(double points);
+    // The resolution points are drawn at, in twips per pixel: 15 (96 dpi)
+    // unless set; the desktop's (TwipsPerPixel of its dpi) for the show's
+    // text. Applies from the next SetFontSize; not positive counts as 15.
+    void SetTwipsPerPixel(double twipsPerPixel);
     void SetFontBold(bool on);
     void SetFontItalic(bool on);
     void SetFontUnderline(bool on);
