@@ -17,14 +17,10 @@ PreviewForm::PreviewForm(ShowContext& show, PreviewFormWindow& window) : show_(s
 void PreviewForm::Load() {
     ShowState& state = show_.state;
     SkipOnFailure([&] { window_.HookCloseMessage(); });
-    ClientRect rect;
+    Rect rect;
     SkipOnFailure([&] { window_.GetClientRect(state.PreviewParent, rect); });
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    SkipOnFailure([&] {
-        width = rect.Right - rect.Left;
-        height = rect.Bottom - rect.Top;
-    });
+    const std::int32_t width = rect.width;
+    const std::int32_t height = rect.height;
     SkipOnFailure([&] { window_.MovePicture1(0, 0, width, height); });
     SkipOnFailure([&] { window_.SetParentOfPicture1(state.PreviewParent); });
     SkipOnFailure([&] {

@@ -9,6 +9,7 @@
 #include "platform/SystemServices.h"
 #include "platform/WindowSystem.h"
 #include "platform/raster/Colour.h"
+#include "platform/raster/Rect.h"
 
 #include <cstdint>
 
@@ -16,14 +17,6 @@ namespace nimbolo {
 
 class FrameSink;
 class PictureBox;
-
-// GetClientRect's rectangle, in pixels.
-struct ClientRect {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
 
 // The window message that asks a window to close (WM_CLOSE).
 inline constexpr std::int32_t WM_CLOSE = 16;
@@ -38,7 +31,7 @@ public:
     virtual void HookCloseMessage() = 0;
     // GetClientRect: false, and the rectangle untouched, when `window` is not
     // a window.
-    virtual bool GetClientRect(WindowId window, ClientRect& rect) = 0;
+    virtual bool GetClientRect(WindowId window, Rect& rect) = 0;
     // Moves and sizes Picture1 within its parent, in pixels.
     virtual void MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width,
                               std::int32_t height) = 0;

@@ -90,7 +90,7 @@ X11PreviewWindow::~X11PreviewWindow() {
     pump_.DeliverQueuedLater();
 }
 
-bool X11PreviewWindow::GetClientRect(WindowId window, ClientRect& rect) {
+bool X11PreviewWindow::GetClientRect(WindowId window, Rect& rect) {
     if (window == 0) {
         return false;
     }
@@ -102,7 +102,7 @@ bool X11PreviewWindow::GetClientRect(WindowId window, ClientRect& rect) {
     if (!clean || status == 0) {
         return false;
     }
-    rect = ClientRect{0, 0, attributes.width, attributes.height};
+    rect = Rect{0, 0, attributes.width, attributes.height};
     return true;
 }
 

@@ -34,7 +34,7 @@ public:
 
     // PreviewFormWindow
     void HookCloseMessage() override { hooked_ = true; }
-    bool GetClientRect(WindowId window, ClientRect& rect) override;
+    bool GetClientRect(WindowId window, Rect& rect) override;
     void MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
     bool SetParentOfPicture1(WindowId parent) override;
     void ReturnPicture1ToForm() override;

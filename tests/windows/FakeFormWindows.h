@@ -96,12 +96,12 @@ private:
 class FakePreviewWindow final : public PreviewFormWindow {
 public:
     void HookCloseMessage() override { calls.push_back("Hook"); }
-    bool GetClientRect(WindowId window, ClientRect& rect) override {
+    bool GetClientRect(WindowId window, Rect& rect) override {
         calls.push_back("GetClientRect");
         if (!windows.IsWindow(window)) {
             return false;
         }
-        rect = ClientRect{0, 0, clientWidth, clientHeight};
+        rect = Rect{0, 0, clientWidth, clientHeight};
         return true;
     }
     void MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override {
@@ -129,7 +129,7 @@ public:
     std::int32_t clientWidth = 152;
     std::int32_t clientHeight = 112;
     std::vector<std::string> calls;
-    ClientRect picture1;
+    Rect picture1;
     WindowId picture1Parent = 0;
     std::optional<ColorRef> foreColour;
     std::vector<MousePointer> pointers;

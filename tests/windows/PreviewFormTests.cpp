@@ -79,8 +79,8 @@ TEST_P(PreviewSceneTable, TheSceneIsTheHostWindowsInside) {
     EXPECT_EQ(run.state.SceneHeight, row.height);
     EXPECT_EQ(run.state.CentreX, row.centreX);
     EXPECT_EQ(run.state.CentreY, row.centreY);
-    EXPECT_EQ(run.window.picture1.Right, row.width);
-    EXPECT_EQ(run.window.picture1.Bottom, row.height);
+    EXPECT_EQ(run.window.picture1.width, row.width);
+    EXPECT_EQ(run.window.picture1.height, row.height);
     EXPECT_EQ(run.window.area.lastWidth, row.width);
 }
 
