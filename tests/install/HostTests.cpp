@@ -22,6 +22,9 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/record.h>
 
+// Includes Xlib, so it too comes after GoogleTest.
+#include "support/ScreenPixels.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -264,19 +267,8 @@ protected:
         if (XGetWindowAttributes(X(), window, &attributes) == 0 || attributes.map_state != IsViewable) {
             return 0;
         }
-        XImage* image = XGetImage(X(), window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return 0;
-        }
-        int count = 0;
-        for (int y = 0; y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                count += (XGetPixel(image, x, y) & 0xFFFFFF) == MessagePixel ? 1 : 0;
-            }
-        }
-        XDestroyImage(image);
-        return count;
+        return CountScreenPixels(X(), window, WindowArea(X(), window),
+                                 [](unsigned long pixel) { return pixel == MessagePixel; });
     }
 
     // The id bases of the X connections that a process holds.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SaverProcessFixture.h"
+#include "support/ScreenPixels.h"
 
 #include <X11/Xlib.h>
 
@@ -15,12 +16,7 @@ namespace nimbolo::test {
 // The desktop's colour before the show: none of it may stay in view.
 constexpr unsigned long DesktopPixel = 0xFF00FF;
 
-struct Area {
-    int x;
-    int y;
-    int width;
-    int height;
-};
+using Area = Rect;
 
 class MonitorShow : public SaverProcess {
 protected:
@@ -40,19 +36,7 @@ protected:
 
     // Pixels of a part of the screen for which `wanted` holds.
     int Count(const Area& area, const std::function<bool(unsigned long)>& wanted) const {
-        XImage* image = XGetImage(X(), Root(), area.x, area.y, static_cast<unsigned>(area.width),
-                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return -1;
-        }
-        int count = 0;
-        for (int y = 0; y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                count += wanted(XGetPixel(image, x, y) & 0xFFFFFF) ? 1 : 0;
-            }
-        }
-        XDestroyImage(image);
-        return count;
+        return CountScreenPixels(X(), Root(), area, wanted);
     }
 
     bool ShowsMessage(const Area& area) const {

@@ -15,6 +15,9 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+// Includes Xlib, so it too comes after GoogleTest.
+#include "support/ScreenPixels.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -135,25 +138,12 @@ protected:
 
     // How many pixels of the window's area on the screen hold each colour.
     std::pair<int, int> CountPixels(Window window, unsigned long first, unsigned long second) const {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(X(), window, &attributes) == 0) {
-            return {0, 0};
-        }
-        XImage* image = XGetImage(X(), window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return {0, 0};
-        }
         int a = 0;
         int b = 0;
-        for (int y = 0; y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
-                a += pixel == first ? 1 : 0;
-                b += pixel == second ? 1 : 0;
-            }
-        }
-        XDestroyImage(image);
+        ForEachScreenPixel(X(), window, WindowArea(X(), window), [&](unsigned long pixel) {
+            a += pixel == first ? 1 : 0;
+            b += pixel == second ? 1 : 0;
+        });
         return {a, b};
     }
 
