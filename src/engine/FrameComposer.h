@@ -85,6 +85,7 @@ private:
     struct PictureCopy {
         const Surface* strip = nullptr;
         bool transparent = false;
+        bool blended = false;
     };
     PictureCopy CopyFor(const PictureDraw& picture) const;
     // Blackens, then paints the recorded stars and pictures.

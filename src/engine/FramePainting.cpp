@@ -42,7 +42,7 @@ void FrameComposer::Blacken() {
 }
 
 // How a picture is copied: from which strip (none when there is nothing to
-// copy), and whether through the mask.
+// copy), and whether through the mask or blended by the picture's opacity.
 FrameComposer::PictureCopy FrameComposer::CopyFor(const PictureDraw& picture) const {
     const std::vector<MemorySurface>& strips = buffers_.SpriteStrips;
     if (strips.empty()) {
@@ -53,7 +53,11 @@ FrameComposer::PictureCopy FrameComposer::CopyFor(const PictureDraw& picture) co
         const auto index = static_cast<std::size_t>(picture.colourIndex);
         return {picture.colourIndex >= 0 && index < strips.size() ? &strips[index].Surface : nullptr, false};
     }
-    return {&strips.front().Surface, settings_.TransPrnt != 0};
+    if (!buffers_.SpriteAlpha.IsEmpty()) {
+        // The opacity covers the key colour too: no mask copy.
+        return {&strips.front().Surface, false, true};
+    }
+    return {&strips.front().Surface, settings_.TransPrnt != 0, false};
 }
 
 // Marks the tiles that the picture's copy overwrites whole: the tiles inside
@@ -64,7 +68,8 @@ void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) c
     const SizeEntry& entry = state_.SizeTable.Level(picture.level);
     const PictureCopy copy = CopyFor(picture);
     const TransparentRuns& runs = buffers_.MaskRuns;
-    if (copy.strip == nullptr || (copy.transparent && runs.IsEmpty())) {
+    // A blended copy keeps something of what lies beneath.
+    if (copy.strip == nullptr || copy.blended || (copy.transparent && runs.IsEmpty())) {
         return;
     }
     const bool planned = copy.transparent;
@@ -161,6 +166,13 @@ void FrameComposer::PaintPicture(const PictureDraw& picture) {
         return;
     }
     MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
+    if (copy.blended) {
+        // See-through pixels are left alone; partly see-through ones are
+        // blended over the stars, the farther pictures and black beneath.
+        AlphaBlendCopy(back_.Pixels(), picture.x, picture.y, entry.Width, entry.Height, copy.strip->Pixels(),
+                       buffers_.SpriteAlpha, 0, entry.Top, AlphaKind::Premultiplied);
+        return;
+    }
     if (copy.strip != nullptr) {
         BitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, *copy.strip, 0, entry.Top,
                RasterOp::SRCCOPY);
