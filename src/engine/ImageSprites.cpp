@@ -229,6 +229,7 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
 
     buffers.SpriteStrips.clear();
     buffers.SpriteAlpha = AlphaPlane{};
+    buffers.SpriteAlphaRuns = AlphaRuns{};
     MemorySurface& strip = buffers.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
     if (strip.Bitmap.IsAbsent()) {
         // No strip (no memory for it): the pictures draw nothing.
@@ -299,6 +300,7 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
             if (transparent) {
                 ClearKeyedOpacity(buffers.SpriteAlpha, buffers.MaskStrip);
             }
+            buffers.SpriteAlphaRuns = AlphaRuns(buffers.SpriteAlpha);
         }
     }
     // The work surface is done with: shrunk before it is cleared, so that
