@@ -1,6 +1,7 @@
 // Engine speed as ratios against baselines measured in the same run: one
-// composed 1920 x 1080 frame (200 stars, 75 pictures, without the copy to the
-// window) against a frame-sized memcpy, and sprite preparation against the
+// composed 1920 x 1080 frame (200 stars, 75 pictures, colour-keyed or with
+// their own transparency, without the copy to the window) against a
+// frame-sized memcpy, and sprite preparation against the
 // unavoidable work (the same text drawn straight into QImages with QPainter;
 // Qt's smooth scaling of the picture to the same 48 sizes; a memset of the
 // strip's bytes for the 1920 x 1080 transparent picture, whose peak memory is
@@ -76,16 +77,27 @@ QTemporaryDir& Scratch() {
     return folder;
 }
 
-// A picture with a white key-colour field around a coloured body.
-std::string WritePicture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(qRgb(255, 255, 255));
+// A picture with a white key-colour field around a coloured body; or, with
+// `seeThrough`, the same picture with its own transparency: the field
+// see-through (holding white, which must not show) and the body's smoothed
+// edge partly so.
+std::string WritePicture(int width, int height, bool seeThrough = false) {
+    QImage image(width, height, seeThrough ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(qRgba(255, 255, 255, seeThrough ? 0 : 255));
     QPainter painter(&image);
+    if (seeThrough) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+    }
     painter.setBrush(QColor(200, 60, 40));
     painter.drawEllipse(QRect(width / 8, height / 8, width * 3 / 4, height * 3 / 4));
     painter.end();
-    const QString name = QStringLiteral("picture-%1x%2.bmp").arg(width).arg(height);
-    image.save(Scratch().filePath(name), "BMP");
+    const QString name = QStringLiteral("%1-%2x%3.%4")
+                             .arg(seeThrough ? "alpha" : "picture")
+                             .arg(width)
+                             .arg(height)
+                             .arg(seeThrough ? "png" : "bmp");
+    image.save(Scratch().filePath(name));
     return name.toStdString();
 }
 
@@ -113,6 +125,13 @@ Settings PictureSettings(int width, int height) {
     settings.TransPrnt = -1;
     settings.ImagePath = Scratch().path().toStdString() + "/";
     settings.ImageName = WritePicture(width, height);
+    return settings;
+}
+
+Settings AlphaPictureSettings(int width, int height) {
+    Settings settings = PictureSettings(width, height);
+    settings.TransPrnt = 0;
+    settings.ImageName = WritePicture(width, height, true);
     return settings;
 }
 
@@ -186,6 +205,16 @@ void ComposeStockTransparentPicture(benchmark::State& state) {
     ComposeShow(state, settings);
 }
 
+void ComposeAlphaPicture(benchmark::State& state) {
+    ComposeShow(state, AlphaPictureSettings(320, 240));
+}
+
+void ComposeStockAlphaPicture(benchmark::State& state) {
+    Settings settings = AlphaPictureSettings(320, 240);
+    settings.StockField = 1;
+    ComposeShow(state, settings);
+}
+
 // A show whose scene is ready for sprite preparation.
 struct PreparingShow {
     explicit PreparingShow(Settings fromSettings) : settings(std::move(fromSettings)) {
@@ -220,6 +249,10 @@ void PrepareRandomColourMessage(benchmark::State& state) {
 
 void PrepareTransparentPicture(benchmark::State& state) {
     Prepare(state, PictureSettings(640, 480));
+}
+
+void PrepareAlphaPicture(benchmark::State& state) {
+    Prepare(state, AlphaPictureSettings(640, 480));
 }
 
 // The large transparent picture: a 1920 x 1080 picture whose strip (48
@@ -444,10 +477,13 @@ BENCHMARK(ComposeRandomColourMessages)->Iterations(400)->Repetitions(5);
 BENCHMARK(ComposeTransparentPicture)->Iterations(400)->Repetitions(5);
 BENCHMARK(ComposeStockMessages)->Iterations(400)->Repetitions(5);
 BENCHMARK(ComposeStockTransparentPicture)->Iterations(400)->Repetitions(5);
+BENCHMARK(ComposeAlphaPicture)->Iterations(400)->Repetitions(5);
+BENCHMARK(ComposeStockAlphaPicture)->Iterations(400)->Repetitions(5);
 BENCHMARK(PainterMessageBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareRandomColourMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(SmoothScalingBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
+BENCHMARK(PrepareAlphaPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareTenMegabyteMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(PrepareHugeFontSize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(MemsetLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
@@ -473,8 +509,11 @@ int main(int argc, char** argv) {
     nimbolo::bench::PrintRatio(reporter, "ComposeTransparentPicture", "Memcpy", 1.0, true);
     nimbolo::bench::PrintRatio(reporter, "ComposeStockMessages", "Memcpy", 1.0, true);
     nimbolo::bench::PrintRatio(reporter, "ComposeStockTransparentPicture", "Memcpy", 1.0, true);
+    nimbolo::bench::PrintRatio(reporter, "ComposeAlphaPicture", "Memcpy", 1.0, true);
+    nimbolo::bench::PrintRatio(reporter, "ComposeStockAlphaPicture", "Memcpy", 1.0, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareRandomColourMessage", "PainterMessageBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareTransparentPicture", "SmoothScalingBaseline", 1.5, true);
+    nimbolo::bench::PrintRatio(reporter, "PrepareAlphaPicture", "SmoothScalingBaseline", 1.5, true);
     nimbolo::bench::PrintRatio(reporter, "PrepareLargeTransparentPicture", "MemsetLargeStrip", 8.0, false);
     nimbolo::bench::PrintCounterRatio(reporter, "PrepareLargeTransparentPicture", "paired",
                                       "memset of the finished strip, interleaved", 8.0);

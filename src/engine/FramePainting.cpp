@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nimbolo {
 
@@ -42,7 +43,7 @@ void FrameComposer::Blacken() {
 }
 
 // How a picture is copied: from which strip (none when there is nothing to
-// copy), and whether through the mask.
+// copy), and whether through the mask or blended by the picture's opacity.
 FrameComposer::PictureCopy FrameComposer::CopyFor(const PictureDraw& picture) const {
     const std::vector<MemorySurface>& strips = buffers_.SpriteStrips;
     if (strips.empty()) {
@@ -53,21 +54,36 @@ FrameComposer::PictureCopy FrameComposer::CopyFor(const PictureDraw& picture) co
         const auto index = static_cast<std::size_t>(picture.colourIndex);
         return {picture.colourIndex >= 0 && index < strips.size() ? &strips[index].Surface : nullptr, false};
     }
-    return {&strips.front().Surface, settings_.TransPrnt != 0};
+    if (!buffers_.SpriteAlpha.IsEmpty()) {
+        // The opacity covers the key colour too: no mask copy.
+        return {&strips.front().Surface, false, true};
+    }
+    return {&strips.front().Surface, settings_.TransPrnt != 0, false};
 }
 
 // Marks the tiles that the picture's copy overwrites whole: the tiles inside
 // an opaque copy from a strip that holds the whole level, or, for a planned
-// transparent copy, the tiles inside the strip's opaque runs on every row of
-// the tile.
+// transparent or see-through copy, the tiles inside the plan's opaque runs
+// on every row of the tile.
 void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) const {
     const SizeEntry& entry = state_.SizeTable.Level(picture.level);
     const PictureCopy copy = CopyFor(picture);
     const TransparentRuns& runs = buffers_.MaskRuns;
-    if (copy.strip == nullptr || (copy.transparent && runs.IsEmpty())) {
+    const AlphaRuns& alphaRuns = buffers_.SpriteAlphaRuns;
+    if (copy.strip == nullptr || (copy.transparent && runs.IsEmpty()) ||
+        (copy.blended && alphaRuns.IsEmpty())) {
         return;
     }
-    const bool planned = copy.transparent;
+    const bool planned = copy.transparent || copy.blended;
+    // The widest run of a strip row that overwrites what lies beneath.
+    const auto widest = [&](std::int32_t y) -> std::pair<std::int32_t, std::int32_t> {
+        if (copy.blended) {
+            const AlphaRuns::Run run = alphaRuns.WidestOpaque(y);
+            return {run.start, run.length};
+        }
+        const TransparentRuns::Run run = runs.WidestCopy(y);
+        return {run.start, run.length};
+    };
     if (!planned) {
         const PixelBuffer& pixels = copy.strip->Pixels();
         if (pixels.IsEmpty() || entry.Top < 0 || entry.Width > pixels.width ||
@@ -88,10 +104,9 @@ void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) c
         std::int64_t right = left + entry.Width;
         if (planned) {
             for (std::int32_t y = rowTop; y < rowEnd && left < right; ++y) {
-                const TransparentRuns::Run run =
-                    runs.WidestCopy(static_cast<std::int32_t>(entry.Top + (y - top)));
-                left = std::max<std::int64_t>(left, std::int64_t{picture.x} + run.start);
-                right = std::min<std::int64_t>(right, std::int64_t{picture.x} + run.start + run.length);
+                const auto [start, length] = widest(static_cast<std::int32_t>(entry.Top + (y - top)));
+                left = std::max<std::int64_t>(left, std::int64_t{picture.x} + start);
+                right = std::min<std::int64_t>(right, std::int64_t{picture.x} + start + length);
             }
         }
         if (left < right) {
@@ -120,8 +135,8 @@ void FrameComposer::PaintStar(const StarDraw& star) {
 // Marks what a planned transparent copy of the level at (PX, PY) may change,
 // one band of the clearing grid's rows at a time, so that the blackening
 // follows the picture's outline rather than its box.
-void FrameComposer::MarkChanged(const TransparentRuns& runs, const SizeEntry& entry,
-                                const PictureDraw& picture) {
+template <typename Runs>
+void FrameComposer::MarkChanged(const Runs& runs, const SizeEntry& entry, const PictureDraw& picture) {
     if (runs.IsEmpty()) {
         MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
         return;
@@ -133,7 +148,7 @@ void FrameComposer::MarkChanged(const TransparentRuns& runs, const SizeEntry& en
         const std::int64_t sceneRow = std::int64_t{picture.y} + row;
         const std::int64_t rows =
             std::min<std::int64_t>(band - ((sceneRow % band) + band) % band, entry.Height - row);
-        const TransparentRuns::Rect changed = runs.ChangedWithin(
+        const Rect changed = runs.ChangedWithin(
             {0, static_cast<std::int32_t>(entry.Top + row), entry.Width, static_cast<std::int32_t>(rows)});
         MarkDrawn(std::int64_t{picture.x} + changed.x, std::int64_t{picture.y} + changed.y - entry.Top,
                   changed.width, changed.height);
@@ -158,6 +173,16 @@ void FrameComposer::PaintPicture(const PictureDraw& picture) {
         MarkChanged(runs, entry, picture);
         TransparentBitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, buffers_.MaskStrip.Surface,
                           *copy.strip, 0, entry.Top, runs);
+        return;
+    }
+    if (copy.blended) {
+        // See-through pixels are left alone (and need no blackening later);
+        // partly see-through ones are blended over the stars, the farther
+        // pictures and black beneath.
+        MarkChanged(buffers_.SpriteAlphaRuns, entry, picture);
+        AlphaBlendCopy(back_.Pixels(), picture.x, picture.y, entry.Width, entry.Height, copy.strip->Pixels(),
+                       buffers_.SpriteAlpha, 0, entry.Top, AlphaKind::Premultiplied,
+                       buffers_.SpriteAlphaRuns);
         return;
     }
     MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);

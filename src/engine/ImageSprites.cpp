@@ -6,6 +6,7 @@
 #include "engine/SpriteSteps.h"
 #include "engine/Sprites.h"
 #include "platform/picture/PictureBox.h"
+#include "platform/raster/AlphaBlend.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -94,6 +95,99 @@ std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_
     return {width, height};
 }
 
+// A colour surface whose pixels hold the plane's opacity in their lowest
+// channel, `width` x `height`, the plane from its top-left corner (the rest
+// opaque as black is). Stretched with the picture's own calls, its levels
+// come out exactly as the picture's: the merging of shrunk pixels works
+// channel by channel.
+MemorySurface OpacityAsColour(const Surface& model, const AlphaPlane& plane, std::int32_t width,
+                              std::int32_t height) {
+    MemorySurface opacity = CreateMemorySurface(model, width, height);
+    const PixelBuffer& pixels = opacity.Bitmap.Pixels();
+    if (pixels.IsEmpty()) {
+        return opacity;
+    }
+    for (int y = 0; y < pixels.height; ++y) {
+        Xrgb* row = pixels.ColourRow(y);
+        const std::uint8_t* from = y < plane.height ? plane.Row(y) : nullptr;
+        for (int x = 0; x < pixels.width; ++x) {
+            row[x] = from != nullptr && x < plane.width ? from[x] : 255u;
+        }
+    }
+    return opacity;
+}
+
+// Rows [0, rows) of the opacity held in `from`'s lowest channel, into the
+// plane's rows from `top` on (clipped to the plane and to `limit` rows).
+void TakeOpacity(AlphaPlane& plane, const MemorySurface& from, std::int32_t width, std::int32_t rows,
+                 std::int32_t top, std::int32_t limit) {
+    const PixelBuffer& pixels = from.Bitmap.Pixels();
+    const int columns = std::min({width, pixels.width, plane.width});
+    const int end = std::min({top + rows, limit, plane.height, top + pixels.height});
+    for (int y = std::max(top, 0); y < end; ++y) {
+        const Xrgb* row = pixels.ColourRow(y - top);
+        std::uint8_t* into = plane.Row(y);
+        for (int x = 0; x < columns; ++x) {
+            into[x] = static_cast<std::uint8_t>(row[x]);
+        }
+    }
+}
+
+// The opacity of every level of the strip, drawn as the picture's levels are:
+// the top level from the loaded picture, every other level stretched from
+// the top level, in the same order and within the same rows. Empty when the
+// picture has no see-through pixels left at this size.
+AlphaPlane ScaleOpacity(const AlphaPlane& loaded, const Surface& model, std::int32_t boxWidth,
+                        std::int32_t boxHeight, std::int32_t w, std::int32_t h, bool scaled,
+                        const ImageLayout& layout, int levels, std::int32_t levelRows) {
+    MemorySurface box = OpacityAsColour(model, loaded, boxWidth, boxHeight);
+    MemorySurface top;
+    if (scaled) {
+        top = CreateMemorySurface(model, w, h);
+        SetStretchBltMode(top.Surface, StretchMode::WHITEONBLACK);
+        StretchBlt(top.Surface, 0, 0, w, h, box.Surface, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
+    } else {
+        top = std::move(box);
+    }
+    AlphaPlane plane(w, layout.height);
+    if (top.Bitmap.Pixels().IsEmpty() || plane.IsEmpty()) {
+        return {};
+    }
+    TakeOpacity(plane, top, w, h, 0, layout.height);
+    MemorySurface level = CreateMemorySurface(model, w, h);
+    SetStretchBltMode(level.Surface, StretchMode::WHITEONBLACK);
+    for (const ImageLayout::Level& entry : layout.levels) {
+        if (entry.level == levels || !entry.width || !entry.height) {
+            continue;
+        }
+        StretchBlt(level.Surface, 0, 0, *entry.width, *entry.height, top.Surface, 0, 0, w, h,
+                   RasterOp::SRCCOPY);
+        TakeOpacity(plane, level, *entry.width, *entry.height, entry.top, levelRows);
+    }
+    if (std::all_of(plane.values.begin(), plane.values.end(), [](std::uint8_t a) { return a == 255; })) {
+        return {};
+    }
+    return plane;
+}
+
+// Where the key colour was split off, the picture is see-through as well.
+void ClearKeyedOpacity(AlphaPlane& plane, const MemorySurface& keyBits) {
+    const PixelBuffer& bits = keyBits.Bitmap.Pixels();
+    if (plane.IsEmpty() || bits.IsEmpty() || bits.format != PixelFormat::Mono1) {
+        return;
+    }
+    const int rows = std::min(plane.height, bits.height);
+    const int columns = std::min(plane.width, bits.width);
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* row = plane.Row(y);
+        for (int x = 0; x < columns; ++x) {
+            if (bits.MonoBit(x, y)) {
+                row[x] = 0;
+            }
+        }
+    }
+}
+
 } // namespace
 
 // The picture is loaded into the work surface and every level is then drawn
@@ -116,6 +210,9 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     // from that.
     SkipOnFailure([&] { picName.LoadPicture(path); });
     picName.SetAutoSize(false);
+    // A picture with see-through pixels: its opacity, kept beside the box
+    // (which holds its colours premultiplied over black).
+    const AlphaPlane loadedAlpha = picName.PictureAlpha();
 
     const std::int32_t boxWidth = picName.Width();
     const std::int32_t boxHeight = picName.Height();
@@ -131,6 +228,8 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     }
 
     buffers.SpriteStrips.clear();
+    buffers.SpriteAlpha = AlphaPlane{};
+    buffers.SpriteAlphaRuns = AlphaRuns{};
     MemorySurface& strip = buffers.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
     if (strip.Bitmap.IsAbsent()) {
         // No strip (no memory for it): the pictures draw nothing.
@@ -194,6 +293,14 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
                 finishedKey != CLR_INVALID
                     ? MakeMask(buffers.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
                     : TransparentRuns(buffers.MaskStrip.Surface, strip.Surface);
+        }
+        if (!loadedAlpha.IsEmpty()) {
+            buffers.SpriteAlpha = ScaleOpacity(loadedAlpha, work, boxWidth, boxHeight, w, h, scaled, layout,
+                                               levels, box.Bitmap ? *layout.boxHeight : layout.height);
+            if (transparent) {
+                ClearKeyedOpacity(buffers.SpriteAlpha, buffers.MaskStrip);
+            }
+            buffers.SpriteAlphaRuns = AlphaRuns(buffers.SpriteAlpha);
         }
     }
     // The work surface is done with: shrunk before it is cleared, so that

@@ -7,6 +7,7 @@
 #include "engine/ChangedArea.h"
 #include "engine/DirtyRegion.h"
 #include "platform/FrameSink.h"
+#include "platform/raster/AlphaRuns.h"
 #include "platform/raster/Gdi.h"
 
 #include <cstdint>
@@ -63,6 +64,12 @@ struct SceneBuffers {
     // The mask and strip 0 planned into runs for fast transparent copies;
     // empty unless a mask was made.
     TransparentRuns MaskRuns;
+    // The opacity of strip 0's pixels, whose colours are premultiplied by
+    // it; empty unless the image has see-through pixels. With the key
+    // colour on, the key's pixels are see-through here as well.
+    AlphaPlane SpriteAlpha;
+    // The opacity planned into runs for the copies; empty with it.
+    AlphaRuns SpriteAlphaRuns;
 
     // What the last frame drew into the BackBuffer: the next frame blackens
     // just that. Whole after every preparation and release.

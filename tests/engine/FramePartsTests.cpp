@@ -109,6 +109,20 @@ QImage RingPicture() {
     return image;
 }
 
+// The ring picture with its white field see-through and the ring's left
+// columns half so.
+QImage SeeThroughRing() {
+    QImage image = RingPicture().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int alpha = pixel == qRgb(255, 255, 255) ? 0 : x < 14 ? 128 : 255;
+            image.setPixel(x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), alpha));
+        }
+    }
+    return image;
+}
+
 // A show after StartShow and the window's load, with its sprites prepared
 // for a width x height scene.
 class PreparedShow final : public SaverWindows {
@@ -150,7 +164,7 @@ private:
     PictureBox picName_;
 };
 
-enum class Pictures { None, Message, RandomColours, Picture };
+enum class Pictures { None, Message, RandomColours, Picture, SeeThroughPicture };
 
 struct PartsCase {
     const char* name;
@@ -180,12 +194,15 @@ TEST_P(FramePartsTest, TheWindowHoldsTheBackBufferAfterEveryFrame) {
     settings.UserText = row.pictures == Pictures::None ? "" : "ZEB";
     settings.RandColor = row.pictures == Pictures::RandomColours ? -1 : 0;
     QTemporaryDir folder;
-    if (row.pictures == Pictures::Picture) {
-        ASSERT_TRUE(RingPicture().save(folder.filePath("picture.bmp"), "BMP"));
+    if (row.pictures == Pictures::Picture || row.pictures == Pictures::SeeThroughPicture) {
+        const bool seeThrough = row.pictures == Pictures::SeeThroughPicture;
+        const QString name = seeThrough ? "picture.png" : "picture.bmp";
+        ASSERT_TRUE((seeThrough ? SeeThroughRing() : RingPicture()).save(folder.filePath(name)));
         settings.IsImage = 1;
         settings.ImagePath = folder.path().toStdString() + "/";
-        settings.ImageName = "picture.bmp";
+        settings.ImageName = name.toStdString();
     }
+
     PreparedShow prepared(show, Width, Height);
     MirrorTarget target(Width, Height);
     prepared.Render(target, Frames);
@@ -272,6 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PartsCase{"EnhancedPictureTransparent", false, true, Pictures::Picture, true, 20, 100},
                     PartsCase{"StockPictureTransparent", true, false, Pictures::Picture, true, 20, 0},
                     PartsCase{"StockPictureOpaque", true, true, Pictures::Picture, false, 20, 100},
+                    PartsCase{"EnhancedSeeThrough", false, true, Pictures::SeeThroughPicture, false, 20, 100},
+                    PartsCase{"StockSeeThroughKeyed", true, true, Pictures::SeeThroughPicture, true, 60, 200},
                     // Crowded: the drawing is kept on tiles, the parts in bands.
                     PartsCase{"CrowdedTransparent", false, true, Pictures::Picture, true, 120, 300},
                     PartsCase{"CrowdedStockOpaque", true, true, Pictures::Picture, false, 120, 300}),

@@ -1,0 +1,173 @@
+// Planning an alpha plane into runs, and the copy that follows the plan.
+#include "platform/raster/AlphaRuns.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nimbolo {
+
+namespace {
+
+// Opaque stretches shorter than this are blended with their neighbours
+// rather than cut into runs of their own: a run costs more than the blend of
+// a few opaque pixels.
+constexpr std::int32_t ShortestOpaqueRun = 8;
+
+constexpr std::uint64_t AllOpaque = ~std::uint64_t{0};
+
+std::uint64_t LoadEight(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The first x from `x` on whose alpha is not `value` (0 to pass over
+// see-through pixels, 255 to pass over opaque ones), eight at a time.
+std::int32_t SkipWhile(const std::uint8_t* row, std::int32_t x, std::int32_t width, std::uint8_t value) {
+    const std::uint64_t word = value == 0 ? 0 : AllOpaque;
+    while (x + 8 <= width && LoadEight(row + x) == word) {
+        x += 8;
+    }
+    while (x < width && row[x] == value) {
+        ++x;
+    }
+    return x;
+}
+
+} // namespace
+
+AlphaRuns::AlphaRuns(const AlphaPlane& plane) {
+    if (plane.IsEmpty() || plane.width <= 0 || plane.height <= 0) {
+        return;
+    }
+    width_ = plane.width;
+    height_ = plane.height;
+    rowStarts_.reserve(static_cast<std::size_t>(height_) + 1);
+    widestOpaque_.resize(static_cast<std::size_t>(height_));
+    for (std::int32_t y = 0; y < height_; ++y) {
+        rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+        const std::uint8_t* row = plane.Row(y);
+        std::int32_t x = SkipWhile(row, 0, width_, 0);
+        while (x < width_) {
+            // A stretch of pixels that are not see-through, from x to end.
+            std::int32_t end = x;
+            while (end < width_ && row[end] != 0) {
+                ++end;
+            }
+            // Within it, opaque stretches long enough become copies and the
+            // rest is blended.
+            std::int32_t blendFrom = x;
+            std::int32_t at = x;
+            while (at < end) {
+                if (row[at] != 255) {
+                    ++at;
+                    continue;
+                }
+                const std::int32_t opaqueEnd = std::min(SkipWhile(row, at, width_, 255), end);
+                if (opaqueEnd - at >= ShortestOpaqueRun) {
+                    if (at > blendFrom) {
+                        runs_.push_back({blendFrom, at - blendFrom, Kind::Blend});
+                    }
+                    runs_.push_back({at, opaqueEnd - at, Kind::Opaque});
+                    Run& widest = widestOpaque_[static_cast<std::size_t>(y)];
+                    if (opaqueEnd - at > widest.length) {
+                        widest = runs_.back();
+                    }
+                    blendFrom = opaqueEnd;
+                }
+                at = opaqueEnd;
+            }
+            if (end > blendFrom) {
+                runs_.push_back({blendFrom, end - blendFrom, Kind::Blend});
+            }
+            x = SkipWhile(row, end, width_, 0);
+        }
+    }
+    rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+}
+
+Rect AlphaRuns::ChangedWithin(const Rect& area) const {
+    if (IsEmpty()) {
+        return area;
+    }
+    const Rect inside = Intersect(area, Rect{0, 0, width_, height_});
+    std::int64_t left = inside.Right();
+    std::int64_t right = inside.x;
+    std::int64_t top = inside.Bottom();
+    std::int64_t bottom = inside.y;
+    for (std::int32_t y = inside.y; y < inside.Bottom(); ++y) {
+        const std::span<const Run> runs = Row(y);
+        if (runs.empty()) {
+            continue;
+        }
+        const std::int64_t first = std::max<std::int64_t>(runs.front().start, inside.x);
+        const std::int64_t last =
+            std::min<std::int64_t>(runs.back().start + runs.back().length, inside.Right());
+        if (first >= last) {
+            continue;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min<std::int64_t>(top, y);
+        bottom = std::max<std::int64_t>(bottom, y + 1);
+    }
+    if (left >= right || top >= bottom) {
+        return Rect{};
+    }
+    return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+}
+
+bool AlphaBlendCopy(const PixelBuffer& destination, int destX, int destY, int width, int height,
+                    const PixelBuffer& source, const AlphaPlane& alpha, int sourceX, int sourceY,
+                    AlphaKind kind, const AlphaRuns& runs) {
+    if (runs.IsEmpty() || runs.Width() != alpha.width || runs.Height() != alpha.height) {
+        return AlphaBlendCopy(destination, destX, destY, width, height, source, alpha, sourceX, sourceY,
+                              kind);
+    }
+    if (destination.IsEmpty() || source.IsEmpty() || destination.format != PixelFormat::Xrgb32 ||
+        source.format != PixelFormat::Xrgb32 || alpha.width != source.width ||
+        alpha.height != source.height) {
+        return false;
+    }
+    // The block clipped to the source, then to the destination, in 64 bits.
+    const std::int64_t left = std::max<std::int64_t>({0, -std::int64_t{sourceX}, -std::int64_t{destX}});
+    const std::int64_t top = std::max<std::int64_t>({0, -std::int64_t{sourceY}, -std::int64_t{destY}});
+    const std::int64_t right = std::min<std::int64_t>(
+        {width, std::int64_t{source.width} - sourceX, std::int64_t{destination.width} - destX});
+    const std::int64_t bottom = std::min<std::int64_t>(
+        {height, std::int64_t{source.height} - sourceY, std::int64_t{destination.height} - destY});
+    if (left >= right || top >= bottom) {
+        return true;
+    }
+    // In source columns.
+    const std::int64_t columnFirst = sourceX + left;
+    const std::int64_t columnEnd = sourceX + right;
+    const std::int64_t shift = std::int64_t{destX} - sourceX;
+    for (std::int64_t row = top; row < bottom; ++row) {
+        const auto sy = static_cast<std::int32_t>(sourceY + row);
+        const Xrgb* from = source.ColourRow(sy);
+        const std::uint8_t* opacity = alpha.Row(sy);
+        Xrgb* to = destination.ColourRow(static_cast<int>(destY + row));
+        for (const AlphaRuns::Run& run : runs.Row(sy)) {
+            const std::int64_t first = std::max<std::int64_t>(run.start, columnFirst);
+            const std::int64_t end = std::min<std::int64_t>(std::int64_t{run.start} + run.length, columnEnd);
+            if (first >= end) {
+                if (run.start >= columnEnd) {
+                    break;
+                }
+                continue;
+            }
+            const auto count = static_cast<int>(end - first);
+            if (run.kind == AlphaRuns::Kind::Opaque) {
+                std::memcpy(to + (first + shift), from + first,
+                            static_cast<std::size_t>(count) * sizeof(Xrgb));
+            } else {
+                AlphaBlendRow(to + (first + shift), from + first, opacity + first, count, kind);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace nimbolo
