@@ -14,6 +14,9 @@
 #include <X11/Xutil.h>
 #include <stdlib.h>
 
+// Includes Xlib, so it too comes after GoogleTest.
+#include "support/ScreenPixels.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,29 +106,10 @@ protected:
     // Pixels of `window` within `region` for which `wanted` holds.
     int CountPixels(Window window, const std::function<bool(unsigned long)>& wanted,
                     Region region = {}) const {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(X(), window, &attributes) == 0) {
-            return 0;
-        }
-        region.right = std::min(region.right, attributes.width);
-        region.bottom = std::min(region.bottom, attributes.height);
-        if (region.right <= region.left || region.bottom <= region.top) {
-            return 0;
-        }
-        XImage* image =
-            XGetImage(X(), window, region.left, region.top, static_cast<unsigned>(region.right - region.left),
-                      static_cast<unsigned>(region.bottom - region.top), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return 0;
-        }
-        int count = 0;
-        for (int y = 0; y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                count += wanted(XGetPixel(image, x, y) & 0xFFFFFF) ? 1 : 0;
-            }
-        }
-        XDestroyImage(image);
-        return count;
+        const Rect inside =
+            Intersect(Rect{region.left, region.top, region.right - region.left, region.bottom - region.top},
+                      WindowArea(X(), window));
+        return std::max(CountScreenPixels(X(), window, inside, wanted), 0);
     }
 
     bool Shows(Window window, unsigned long pixel, std::chrono::milliseconds timeout = HangLimit) const {
