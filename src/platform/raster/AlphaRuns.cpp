@@ -1,5 +1,6 @@
 // Planning an alpha plane into runs, and the copy that follows the plan.
 #include "platform/raster/AlphaRuns.h"
+#include "platform/raster/RunBounds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,35 +88,7 @@ AlphaRuns::AlphaRuns(const AlphaPlane& plane) {
 }
 
 Rect AlphaRuns::ChangedWithin(const Rect& area) const {
-    if (IsEmpty()) {
-        return area;
-    }
-    const Rect inside = Intersect(area, Rect{0, 0, width_, height_});
-    std::int64_t left = inside.Right();
-    std::int64_t right = inside.x;
-    std::int64_t top = inside.Bottom();
-    std::int64_t bottom = inside.y;
-    for (std::int32_t y = inside.y; y < inside.Bottom(); ++y) {
-        const std::span<const Run> runs = Row(y);
-        if (runs.empty()) {
-            continue;
-        }
-        const std::int64_t first = std::max<std::int64_t>(runs.front().start, inside.x);
-        const std::int64_t last =
-            std::min<std::int64_t>(runs.back().start + runs.back().length, inside.Right());
-        if (first >= last) {
-            continue;
-        }
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min<std::int64_t>(top, y);
-        bottom = std::max<std::int64_t>(bottom, y + 1);
-    }
-    if (left >= right || top >= bottom) {
-        return Rect{};
-    }
-    return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+    return ChangedWithinRuns(*this, area);
 }
 
 bool AlphaBlendCopy(const PixelBuffer& destination, int destX, int destY, int width, int height,

@@ -1,4 +1,5 @@
 #include "platform/raster/TransparentRuns.h"
+#include "platform/raster/RunBounds.h"
 
 #include <algorithm>
 #include <array>
@@ -181,50 +182,7 @@ TransparentRuns TransparentRuns::FromKeyBits(const Surface& keyBits) {
 }
 
 TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {
-    if (IsEmpty()) {
-        return area;
-    }
-    const Rect inside = Intersect(area, Rect{0, 0, width_, height_});
-    const std::int64_t left = inside.x;
-    const std::int64_t right = inside.Right();
-    const std::int64_t top = inside.y;
-    const std::int64_t bottom = inside.Bottom();
-    std::int64_t changedLeft = right;
-    std::int64_t changedRight = left;
-    std::int64_t changedTop = bottom;
-    std::int64_t changedBottom = top;
-    const auto add = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
-        changedLeft = std::min(changedLeft, from);
-        changedRight = std::max(changedRight, to);
-        changedTop = std::min(changedTop, y);
-        changedBottom = y + 1;
-    };
-    for (std::int64_t y = top; y < bottom; ++y) {
-        const std::span<const Run> row = Row(static_cast<std::int32_t>(y));
-        if (row.empty()) {
-            continue;
-        }
-        const std::int64_t rowLeft = row.front().start;
-        const std::int64_t rowRight = std::int64_t{row.back().start} + row.back().length;
-        if (left <= rowLeft && rowRight <= right) {
-            // The usual case: the area spans the whole row's runs.
-            add(y, rowLeft, rowRight);
-            continue;
-        }
-        for (const Run& run : row) {
-            const std::int64_t from = std::max<std::int64_t>(run.start, left);
-            const std::int64_t to = std::min<std::int64_t>(std::int64_t{run.start} + run.length, right);
-            if (from < to) {
-                add(y, from, to);
-            }
-        }
-    }
-    if (changedLeft >= changedRight) {
-        return {};
-    }
-    return {static_cast<std::int32_t>(changedLeft), static_cast<std::int32_t>(changedTop),
-            static_cast<std::int32_t>(changedRight - changedLeft),
-            static_cast<std::int32_t>(changedBottom - changedTop)};
+    return ChangedWithinRuns(*this, area);
 }
 
 } // namespace nimbolo
