@@ -16,17 +16,26 @@
 namespace nimbolo {
 namespace {
 
-void RunLoop(ShowContext& show, FrameSink& frames, float rampDivisor, VisibilityWatch& watch,
-             const std::function<bool()>& goOn) {
+// Draws frames while `goOn` holds, pacing them by `pacer`'s clock and
+// waiting while nobody can see them; `frame` draws one and says whether
+// there is anything left to draw.
+void RunLoop(ShowContext& pacer, VisibilityWatch& watch, const std::function<bool()>& goOn,
+             const std::function<bool()>& frame) {
     double lateness = 0;
     while (goOn()) {
-        if (!WaitUntilSeen(show, watch, goOn)) {
+        if (!WaitUntilSeen(pacer, watch, goOn)) {
             continue;
         }
-        AdvanceRamp(show, rampDivisor);
-        SkipOnFailure([&] { RenderFrame(show, frames); });
-        lateness = RunIdlePhase(show, lateness);
+        if (!frame()) {
+            break;
+        }
+        lateness = RunIdlePhase(pacer, lateness);
     }
+}
+
+void DrawFrame(ShowContext& show, FrameSink& frames, float rampDivisor) {
+    AdvanceRamp(show, rampDivisor);
+    SkipOnFailure([&] { RenderFrame(show, frames); });
 }
 
 } // namespace
@@ -63,36 +72,40 @@ double RunIdlePhase(ShowContext& show, double lateness) {
 }
 
 void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch) {
-    RunLoop(show, frames, 100.0F, watch, [&] { return !show.state.StopRequested; });
+    RunLoop(
+        show, watch, [&] { return !show.state.StopRequested; },
+        [&] {
+            DrawFrame(show, frames, 100.0F);
+            return true;
+        });
 }
 
 void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
                   VisibilityWatch& watch) {
-    const std::function<bool()> goOn = [&] { return !pacer.state.StopRequested; };
-    double lateness = 0;
-    while (goOn()) {
-        if (!WaitUntilSeen(pacer, watch, goOn)) {
-            continue;
-        }
-        std::vector<ShowOnScreen> now;
-        SkipOnFailure([&] { now = shows(); });
-        if (now.empty()) {
-            break;
-        }
-        for (const ShowOnScreen& one : now) {
-            AdvanceRamp(*one.show, 100.0F);
-            SkipOnFailure([&] { RenderFrame(*one.show, *one.frames); });
-        }
-        lateness = RunIdlePhase(pacer, lateness);
-    }
+    RunLoop(
+        pacer, watch, [&] { return !pacer.state.StopRequested; },
+        [&] {
+            std::vector<ShowOnScreen> now;
+            SkipOnFailure([&] { now = shows(); });
+            for (const ShowOnScreen& one : now) {
+                DrawFrame(*one.show, *one.frames, 100.0F);
+            }
+            return !now.empty();
+        });
 }
 
 void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows, VisibilityWatch& watch) {
-    RunLoop(show, frames, 200.0F, watch, [&] {
-        bool hostExists = false;
-        SkipOnFailure([&] { hostExists = windows.IsWindow(show.state.PreviewParent); });
-        return hostExists && !show.state.StopRequested;
-    });
+    RunLoop(
+        show, watch,
+        [&] {
+            bool hostExists = false;
+            SkipOnFailure([&] { hostExists = windows.IsWindow(show.state.PreviewParent); });
+            return hostExists && !show.state.StopRequested;
+        },
+        [&] {
+            DrawFrame(show, frames, 200.0F);
+            return true;
+        });
 }
 
 } // namespace nimbolo
