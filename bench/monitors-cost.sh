@@ -12,6 +12,7 @@
 #   bench/monitors-cost.sh [build folder] [seconds] [runs] [pause]
 #                                   (defaults: build, 20, 3 runs, 20 s apart)
 set -euo pipefail
+source "$(dirname "$0")/bench-common.sh"
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -37,9 +38,6 @@ cc -O2 -o "$probe" "$root/bench/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
 mkdir -p "$work/config" "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 
-cpu_us() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum / 1000 }'
-}
 
 : >"$work/results"
 for run in $(seq 1 "$runs"); do

@@ -8,17 +8,14 @@
 # field white), for comparison.
 # Usage: bench/picture-cpu.sh path/to/nimbolo [SECONDS] [KIND]
 set -euo pipefail
+source "$(dirname "$0")/bench-common.sh"
 
 binary="$(realpath "$1")"
 seconds="${2:-20}"
 kind="${3:-alpha}"
 work="$(mktemp -d)"
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
-          echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r display_number <&3
-export DISPLAY=":$display_number"
+start_xvfb
 show_pid=""
 cleanup() {
     [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
@@ -49,8 +46,6 @@ png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
 open(sys.argv[1], "wb").write(png)
 PYTHON
 
-# The CPU time a process has run, in microseconds.
-cpu() { awk '{ printf "%d", $1 / 1000 }' "/proc/$1/schedstat"; }
 
 mkdir -p "$work/config/nimbolo"
 [ "$kind" = message ] && : >"$work/config/nimbolo/nimbolo.ini" || printf '[nimbolo]\nIsImage=1\nImagePath=%s/\nImageName=logo.png\n' "$work" >"$work/config/nimbolo/nimbolo.ini"
@@ -58,13 +53,13 @@ XDG_CONFIG_HOME="$work/config" "$binary" /S &
 show_pid=$!
 # Its start-up (sprite preparation included) is left out.
 sleep 3
-show_before=$(cpu "$show_pid")
-server_before=$(cpu "$xvfb_pid")
+show_before=$(cpu_us "$show_pid")
+server_before=$(cpu_us "$xvfb_pid")
 start=$(date +%s.%N)
 sleep "$seconds"
 end=$(date +%s.%N)
-show_after=$(cpu "$show_pid")
-server_after=$(cpu "$xvfb_pid")
+show_after=$(cpu_us "$show_pid")
+server_after=$(cpu_us "$xvfb_pid")
 kill -TERM "$show_pid" 2>/dev/null || true
 wait "$show_pid" 2>/dev/null || true
 show_pid=""

@@ -18,6 +18,7 @@
 #
 # Goal: the saver's CPU time at most 5 % of the wall time in every run.
 set -euo pipefail
+source "$(dirname "$0")/bench-common.sh"
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -38,10 +39,6 @@ if [ -z "${NIMBOLO_SAVER_CPU_INSIDE:-}" ]; then
     exec "$root/scripts/with-display.sh" "$0" "$build" "$seconds" "$runs" "$pause"
 fi
 
-# The run time of a process so far, in microseconds: the sum over its threads.
-cpu_us() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum / 1000 }'
-}
 
 settings="$(mktemp -d /tmp/nimbolo-saver-cpu-XXXXXX)"
 host_pid=""

@@ -11,6 +11,7 @@
 #
 # Goal: at most 2 ticks (20 ms) in every run, unmapped and covered.
 set -euo pipefail
+source "$(dirname "$0")/bench-common.sh"
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -35,9 +36,6 @@ if [ -z "${NIMBOLO_UNSEEN_CPU_INSIDE:-}" ]; then
     exec "$root/scripts/with-display.sh" "$0" "$build" "$seconds" "$runs" "$pause"
 fi
 
-cpu_us() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum / 1000 }'
-}
 
 settings="$(mktemp -d /tmp/nimbolo-unseen-cpu-XXXXXX)"
 pids=()

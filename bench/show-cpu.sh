@@ -18,6 +18,7 @@
 #     process at Playspeed 1, 70 and 100.
 # Usage: bench/show-cpu.sh path/to/nimbolo [SECONDS]
 set -euo pipefail
+source "$(dirname "$0")/bench-common.sh"
 
 binary="$(realpath "$1")"
 seconds="${2:-20}"
@@ -26,11 +27,7 @@ work="$(mktemp -d)"
 probe="$work/x-frame-probe"
 cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
-          echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r display_number <&3
-export DISPLAY=":$display_number"
+start_xvfb
 show_pid=""
 cleanup() {
     [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
@@ -38,9 +35,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# The CPU time a process has run, in microseconds.
-cpu() { awk '{ printf "%d", $1 / 1000 }' "/proc/$1/schedstat"; }
 
 # Starts the show with the given settings file content; sets show_pid.
 start_show() {
@@ -60,18 +54,18 @@ stop_show() {
 # The show at the default settings, measured after its start-up.
 start_show ""
 sleep 3
-show_before=$(cpu "$show_pid")
-server_before=$(cpu "$xvfb_pid")
+show_before=$(cpu_us "$show_pid")
+server_before=$(cpu_us "$xvfb_pid")
 start=$(date +%s.%N)
 frames=$("$probe" count "$seconds")
 end=$(date +%s.%N)
-show_after=$(cpu "$show_pid")
-server_after=$(cpu "$xvfb_pid")
+show_after=$(cpu_us "$show_pid")
+server_after=$(cpu_us "$xvfb_pid")
 # The probe's own damage tracking costs the server too: the server's CPU is
 # read once more over as long a stretch without it (same show, same pace).
-quiet_before=$(cpu "$xvfb_pid")
+quiet_before=$(cpu_us "$xvfb_pid")
 sleep "$seconds"
-quiet_after=$(cpu "$xvfb_pid")
+quiet_after=$(cpu_us "$xvfb_pid")
 stop_show
 
 wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
@@ -80,13 +74,13 @@ wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 # frame pace, then back to back.
 paced_puts=$((frames > 0 ? frames / 4 : 100))
 interval_ms=$(awk -v w="$wall" -v f="$frames" 'BEGIN { print (f > 0 ? w * 1000 / f : 26.7) }')
-put_before=$(cpu "$xvfb_pid")
+put_before=$(cpu_us "$xvfb_pid")
 "$probe" put "$paced_puts" "$interval_ms"
-put_after=$(cpu "$xvfb_pid")
+put_after=$(cpu_us "$xvfb_pid")
 burst_puts=300
-burst_before=$(cpu "$xvfb_pid")
+burst_before=$(cpu_us "$xvfb_pid")
 "$probe" put "$burst_puts"
-burst_after=$(cpu "$xvfb_pid")
+burst_after=$(cpu_us "$xvfb_pid")
 
 awk -v wall="$wall" -v f="$frames" \
     -v s=$((show_after - show_before)) -v x=$((server_after - server_before)) \

@@ -11,6 +11,7 @@
 # <= 80 ms, nimbolo-saver CPU <= 60 ms, in every run.
 # Usage: bench/start-cost.sh path/to/build [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench-common.sh"
 
 build="$(realpath "$1")"
 runs="${2:-3}"
@@ -19,11 +20,7 @@ work="$(mktemp -d)"
 probe="$work/first-frame-probe"
 cc -O2 -o "$probe" "$here/first-frame-probe.c" -lX11 -lXdamage
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -br -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null &
-          echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r display_number <&3
-export DISPLAY=":$display_number"
+start_xvfb 1920x1080x24 -br
 cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
