@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Window root = DefaultRootWindow(x);
+    /* What an earlier program left on the root window goes first. */
+    XClearWindow(x, root);
     XDamageCreate(x, root, XDamageReportRawRectangles);
     XSync(x, False);
 
