@@ -30,6 +30,8 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
     const std::int32_t columns = cells_.Columns();
     const std::int32_t rows = cells_.Rows();
     std::vector<std::uint8_t> band(static_cast<std::size_t>(columns));
+    // The last marked band, while its runs are the open ones.
+    std::vector<std::uint8_t> last;
     for (std::int32_t top = 0;; top += bandRows) {
         // The band's columns that hold a marked cell; past the last row, none.
         // Most rows hold nothing: a band without marks only ends the runs
@@ -54,6 +56,16 @@ std::vector<ChangedArea::Rect> ChangedArea::JoinedRuns(std::int32_t bandRows, st
                 return rects;
             }
             continue;
+        }
+        // A band like the last one has the same runs: each open run grows by
+        // the band. Neighbouring rows of a picture mostly are alike.
+        if (marked && !open.empty() && std::equal(band.begin(), band.end(), last.begin(), last.end())) {
+            continue;
+        }
+        if (marked) {
+            last = band;
+        } else {
+            last.clear();
         }
         next.clear();
         for (std::int32_t column = 0; marked && column < columns;) {

@@ -16,6 +16,11 @@ X11WindowVisibility::X11WindowVisibility(std::shared_ptr<X11Display> display, X1
 }
 
 bool X11WindowVisibility::CanBeSeen(double now) {
+    // Asked every frame: between the server's checks the answer costs no
+    // round trip.
+    if (!watch_->AsksServer(now)) {
+        return watch_->CanBeSeen(now);
+    }
     bool seen = true;
     display_->Trapped([&] { seen = watch_->CanBeSeen(now); });
     pump_.DeliverQueuedLater();

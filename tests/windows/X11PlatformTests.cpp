@@ -12,6 +12,7 @@
 #include "windows/X11HostedWindow.h"
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
+#include "windows/X11WindowVisibility.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -408,6 +409,20 @@ TEST_F(X11Platform, EventsOfOtherWindowsAreDropped) {
     }
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(QLength(x), 0) << "the event was taken off the queue";
+}
+
+// The show asks before every frame whether it can be seen: between the
+// server's checks the answer comes from the events alone, without a request
+// (a round trip every frame costs more than drawing a small frame).
+TEST_F(X11Platform, VisibilityIsAskedOfTheServerOnlyWhenACheckIsDue) {
+    Display* x = display_->Handle();
+    X11WindowVisibility watch(display_, *pump_, window_);
+    EXPECT_TRUE(watch.CanBeSeen(10.0));
+    const unsigned long afterFirst = NextRequest(x);
+    EXPECT_TRUE(watch.CanBeSeen(10.5));
+    EXPECT_EQ(NextRequest(x), afterFirst) << "asked between checks";
+    EXPECT_TRUE(watch.CanBeSeen(10.0 + X11Visibility::PowerCheckSeconds));
+    EXPECT_GT(NextRequest(x), afterFirst) << "the due check was not made";
 }
 
 } // namespace

@@ -24,6 +24,9 @@ namespace {
 
 constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
+// Parts up to this many pixels wide are packed before they are put.
+constexpr int PackedPartMaxWidth = 256;
+
 // One channel of a TrueColor visual: where its bits lie in a pixel.
 struct Channel {
     unsigned long mask = 0;
@@ -232,11 +235,14 @@ bool X11FrameOutput::PutFromSegment(const PixelBuffer& pixels, const std::vector
         const auto ph = static_cast<unsigned>(part.height);
         const std::size_t rowBytes = std::size_t{pw} * sizeof(Xrgb);
         const std::size_t partBytes = rowBytes * ph;
-        // A part narrower than the frame is packed into one run of bytes
-        // first: the server then reads it as one stream rather than a row
-        // here and a row a frame's width further on, each a fresh trip to
-        // memory, and its copy takes the shortest path.
-        if (part.width < segment.image->width && partBytes <= segment.stagingBytes - packedBytes) {
+        // A narrow part is packed into one run of bytes first: the server
+        // then reads it as one stream rather than a few bytes here and a
+        // few a frame's width further on, each a fresh trip to memory (and
+        // to another page). A wide part's rows are long enough to be read
+        // well where they lie, and packing it would cost this process a
+        // second copy of every pixel it sends.
+        if (part.width <= PackedPartMaxWidth && part.width < segment.image->width &&
+            partBytes <= segment.stagingBytes - packedBytes) {
             std::byte* packed = segment.staging + packedBytes;
             for (int row = 0; row < part.height; ++row) {
                 std::memcpy(packed + rowBytes * static_cast<std::size_t>(row),

@@ -106,7 +106,7 @@ void X11Visibility::AskServer() {
 }
 
 bool X11Visibility::CanBeSeen(double now) {
-    if (!checkedOnce_ || now >= nextCheck_) {
+    if (AsksServer(now)) {
         AskServer();
         checkedOnce_ = true;
         nextCheck_ = now + PowerCheckSeconds;

@@ -38,6 +38,9 @@ public:
 
     bool CanBeSeen(double now) override;
     double NextCheck() const override { return nextCheck_; }
+    // Whether CanBeSeen at `now` asks the server; between checks it answers
+    // from the events seen so far, without a request.
+    bool AsksServer(double now) const { return !checkedOnce_ || now >= nextCheck_; }
 
 private:
     void AskServer();
