@@ -21,16 +21,18 @@ void FrameComposer::Paint() {
 }
 
 // Step 1, the black frame: what the last frame drew is blackened (all of it
-// when that is unknown); the rest of the buffer is black already. Tiles that a
-// picture of this frame overwrites whole are left as they are: nothing of
-// them survives the picture.
+// when that is unknown, unless the buffer is new and black); the rest of the
+// buffer is black already. Tiles that a picture of this frame overwrites whole
+// are left as they are: nothing of them survives the picture.
 void FrameComposer::Blacken() {
     DirtyRegion& dirty = buffers_.BackBufferDirty;
     const auto clear = [&](const DirtyRegion::Rect& rect) {
         BitBlt(back_, rect.x, rect.y, rect.width, rect.height, back_, 0, 0, RasterOp::BLACKNESS);
     };
     if (dirty.Whole()) {
-        clear({0, 0, state_.SceneWidth, state_.SceneHeight});
+        if (!buffers_.BackBufferNew) {
+            clear({0, 0, state_.SceneWidth, state_.SceneHeight});
+        }
     } else {
         TileCover& cover = buffers_.BackBufferCover;
         cover.Reset(state_.SceneWidth, state_.SceneHeight);
@@ -40,6 +42,7 @@ void FrameComposer::Blacken() {
         dirty.ForEachToClear(cover, state_.SceneWidth, state_.SceneHeight, clear);
     }
     dirty.MarkClean();
+    buffers_.BackBufferNew = false;
 }
 
 // How a picture is copied: from which strip (none when there is nothing to

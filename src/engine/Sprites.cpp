@@ -218,6 +218,7 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames) {
     ReleaseSprites(show);
     show.buffers.BackBuffer =
         MemorySurface::Holding(frames.CreateBackBuffer(state.SceneWidth, state.SceneHeight));
+    show.buffers.BackBufferNew = true;
     picName.SetBackColor(0);
 
     std::string path;
