@@ -6,6 +6,11 @@
 # start-up, read from /proc/<pid>/schedstat, and the X server's beside it.
 # With "opaque" as KIND the same picture flies without its transparency (its
 # field white), for comparison.
+# Beside it, in the same server, the floor under any show that composes such
+# frames in its own memory (bench/pixel-floor.c): a process that only
+# blackens, copies and puts the same number of picture pixels per frame, as
+# 15 opaque 185 x 103 pictures (the show's picture copies cover about 290,000
+# pixels in about 1,550 rows a frame), at the show's frame rate.
 # Usage: bench/picture-cpu.sh path/to/nimbolo [SECONDS] [KIND]
 set -euo pipefail
 source "$(dirname "$0")/bench-common.sh"
@@ -14,6 +19,9 @@ binary="$(realpath "$1")"
 seconds="${2:-20}"
 kind="${3:-alpha}"
 work="$(mktemp -d)"
+here="$(cd "$(dirname "$0")" && pwd)"
+cc -O2 -o "$work/pixel-floor" "$here/pixel-floor.c" -lX11 -lXext
+cc -O2 -o "$work/x-frame-probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
 
 start_xvfb
 show_pid=""
@@ -60,14 +68,33 @@ sleep "$seconds"
 end=$(date +%s.%N)
 show_after=$(cpu_us "$show_pid")
 server_after=$(cpu_us "$xvfb_pid")
+# The show's frame rate, counted after its CPU (the count costs the server).
+rate_seconds=5
+frames=$("$work/x-frame-probe" count "$rate_seconds")
 kill -TERM "$show_pid" 2>/dev/null || true
 wait "$show_pid" 2>/dev/null || true
 show_pid=""
 
+fps=$(( (frames + rate_seconds / 2) / rate_seconds ))
+[ "$fps" -gt 0 ] || fps=38
+"$work/pixel-floor" "$seconds" "$fps" 15 185 103 &
+floor_pid=$!
+sleep 1
+floor_before=$(cpu_us "$floor_pid")
+floor_start=$(date +%s.%N)
+sleep $(awk -v s="$seconds" 'BEGIN { print s - 2 }')
+floor_after=$(cpu_us "$floor_pid")
+floor_end=$(date +%s.%N)
+wait "$floor_pid" || true
+
 awk -v s0="$show_before" -v s1="$show_after" -v x0="$server_before" -v x1="$server_after" \
-    -v a="$start" -v b="$end" 'BEGIN {
+    -v a="$start" -v b="$end" -v f0="$floor_before" -v f1="$floor_after" -v fa="$floor_start" \
+    -v fb="$floor_end" -v fps="$fps" 'BEGIN {
     wall = (b - a) * 1e6
     show = 100 * (s1 - s0) / wall
+    least = 100 * (f1 - f0) / ((fb - fa) * 1e6)
     printf "show CPU %.2f %% of a core over %.1f s (goal <= 2 %%: %s); X server %.2f %%\n",
            show, wall / 1e6, show <= 2 ? "met" : "MISSED", 100 * (x1 - x0) / wall
+    printf "floor (copy and put only, %d fps) %.2f %% of a core; show / floor %.2f\n", fps, least,
+           (least > 0 ? show / least : 0)
 }'
