@@ -114,7 +114,9 @@ inline void PrintCounterVerdict(const RatioReporter& reporter, const char* name,
         low = value < low ? value : low;
         high = value > high ? value : high;
     }
-    std::printf("%-32s / %s  cpu %5.2f .. %5.2f over %zu", name, baseline, low, high, values->size());
+    const std::string measured = std::string(name) + " " + counter;
+    std::printf("%-32s / %s  cpu %5.2f .. %5.2f over %zu", measured.c_str(), baseline, low, high,
+                values->size());
     if (goal > 0) {
         const bool met = values->size() >= 3 && high <= goal && low > 0;
         std::printf("   goal <= %.1f  %s", goal, met ? "met" : "MISSED");
