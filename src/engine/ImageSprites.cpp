@@ -188,6 +188,13 @@ void ClearKeyedOpacity(AlphaPlane& plane, const MemorySurface& keyBits) {
     }
 }
 
+// The work surface is done with: shrunk before it is cleared, so that
+// clearing costs nothing.
+void ReleaseWorkSurface(PictureBox& picName) {
+    SkipOnFailure([&] { picName.SetSize(1, 1); });
+    picName.ClearPicture();
+}
+
 } // namespace
 
 // The picture is loaded into the work surface and every level is then drawn
@@ -242,6 +249,9 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
         } else {
             BitBlt(strip.Surface, 0, 0, w, h, work, 0, 0, RasterOp::SRCCOPY);
         }
+        // Every other level is drawn from the top level: the loaded picture
+        // goes now, before the rest of the strip takes its memory.
+        ReleaseWorkSurface(picName);
         // With transparency, the mask is made as the levels are drawn: each
         // level's rows are split into mask bits and picture soon after they
         // are drawn, while they are still in the cache. The key colour is
@@ -303,10 +313,7 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
             buffers.SpriteAlphaRuns = AlphaRuns(buffers.SpriteAlpha);
         }
     }
-    // The work surface is done with: shrunk before it is cleared, so that
-    // clearing costs nothing.
-    SkipOnFailure([&] { picName.SetSize(1, 1); });
-    picName.ClearPicture();
+    ReleaseWorkSurface(picName);
 }
 
 } // namespace nimbolo

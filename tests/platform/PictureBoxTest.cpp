@@ -2,8 +2,8 @@
 // is printed, and picture files of every accepted kind, made by the tests
 // themselves, with broken and hostile files refused without a trace.
 #include "platform/picture/PictureBox.h"
-#include "platform/raster/QtBridge.h"
 #include "common/RuntimeError.h"
+#include "platform/raster/QtBridge.h"
 
 #include "PictureBoxFailure.h"
 
@@ -474,7 +474,7 @@ TEST(Text, PrintingOutsideTheBoxIsClippedNotACrash) {
 // --- Picture files --------------------------------------------------------------
 
 class PictureFiles : public testing::Test {
-  protected:
+protected:
     QTemporaryDir folder;
 
     std::string PathOf(const char* name) const { return QDir(folder.path()).filePath(name).toStdString(); }
@@ -555,6 +555,31 @@ TEST_F(PictureFiles, BitmapsLoadExactlyAndSizeTheBox) {
     }
 }
 
+// An opaque picture that fills the box becomes the box's image as decoded:
+// drawn on, resized and handed over as any other image, and still its own
+// after the box has loaded the next picture.
+TEST_F(PictureFiles, TheLoadedImageIsDrawnOnResizedAndHandedOver) {
+    PictureBox box(1, 1);
+    box.SetBackColor(Blue);
+    box.SetAutoSize(true);
+    box.LoadPicture(PathOf("picture.bmp"));
+    box.SetSize(7, 4);
+    ExpectBitmap5x3(box);
+    EXPECT_EQ(GetPixel(box.hDC(), 6, 3), Blue) << "the new part is BackColor";
+
+    box.LoadPicture(PathOf("picture.bmp"));
+    SetPixelV(box.hDC(), 0, 0, Green);
+    Bitmap taken = box.TakeImage();
+    ASSERT_TRUE(taken);
+    box.LoadPicture(PathOf("icon.ico"));
+    Paint(box, White);
+    Surface reader = CreateCompatibleDC(Surface{});
+    Bitmap previous = SelectObject(reader, taken);
+    EXPECT_EQ(GetPixel(reader, 0, 0), Green) << "the drawing on the picture";
+    EXPECT_EQ(GetPixel(reader, 4, 2), RGB(160, 200, 7)) << "the picture, untouched by the box's later work";
+    SelectObject(reader, previous);
+}
+
 TEST_F(PictureFiles, IconsAndCursorsShowBackColorWhereTransparent) {
     for (const char* name : {"icon.ico", "pointer.cur"}) {
         PictureBox box(2, 2);
@@ -629,7 +654,7 @@ const BrokenCase BrokenCases[] = {
 };
 
 class BrokenFiles : public PictureFiles, public testing::WithParamInterface<BrokenCase> {
-  protected:
+protected:
     // Writes the broken file the case is about and returns its path.
     std::string Make(const std::string& name) {
         QByteArray bitmap = Read("picture.bmp");

@@ -1,8 +1,9 @@
 // Pictures of every kind a Linux desktop holds, flown by nimbolo-saver in a
 // host window: each format shows its colour on screen, a picture's
 // see-through pixels never show the colour they hide, a photo stored
-// sideways with an orientation tag flies upright, and a broken file of each
-// format leaves only the stars. The fixtures are made here, a few kilobytes
+// sideways with an orientation tag flies upright, an icon file with several
+// sizes flies at its largest, and a broken file of each format leaves only
+// the stars. The fixtures are made here, a few kilobytes
 // each.
 #include <QBuffer>
 #include <QByteArray>
@@ -166,6 +167,69 @@ std::string SidewaysJpeg() {
                                "\0\0\0\0";
     bytes.insert(2, QByteArray(exif, sizeof exif - 1));
     return bytes.toStdString();
+}
+
+// An icon file's entries: squares of one colour each, in the file's order.
+struct IconEntry {
+    int side;
+    QRgb colour;
+};
+
+// The icon file written by hand, as Qt writes only one size: the directory,
+// then each entry as a 32-bit bitmap (its height doubled for the mask that
+// follows the colours, bottom row first) with an all-opaque mask.
+std::string SolidIcon(const std::vector<IconEntry>& entries) {
+    const auto word = [](std::string& into, int value) {
+        into += static_cast<char>(value & 0xFF);
+        into += static_cast<char>((value >> 8) & 0xFF);
+    };
+    const auto dword = [&](std::string& into, int value) {
+        word(into, value & 0xFFFF);
+        word(into, (value >> 16) & 0xFFFF);
+    };
+    std::vector<std::string> images;
+    for (const IconEntry& entry : entries) {
+        const int maskRow = (entry.side + 31) / 32 * 4;
+        const int pixelBytes = entry.side * entry.side * 4 + maskRow * entry.side;
+        std::string& image = images.emplace_back();
+        dword(image, 40);
+        dword(image, entry.side);
+        dword(image, entry.side * 2);
+        word(image, 1);
+        word(image, 32);
+        dword(image, 0);
+        dword(image, pixelBytes);
+        for (int unused = 0; unused < 4; ++unused) {
+            dword(image, 0);
+        }
+        for (int pixel = 0; pixel < entry.side * entry.side; ++pixel) {
+            for (const int channel : {qBlue(entry.colour), qGreen(entry.colour), qRed(entry.colour), 255}) {
+                image += static_cast<char>(channel);
+            }
+        }
+        image.append(static_cast<std::size_t>(maskRow * entry.side), '\0');
+    }
+    std::string icon;
+    word(icon, 0);
+    word(icon, 1);
+    word(icon, static_cast<int>(entries.size()));
+    int offset = 6 + 16 * static_cast<int>(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // A side of 256 is written as 0.
+        icon += static_cast<char>(entries[i].side & 0xFF);
+        icon += static_cast<char>(entries[i].side & 0xFF);
+        icon += '\0';
+        icon += '\0';
+        word(icon, 1);
+        word(icon, 32);
+        dword(icon, static_cast<int>(images[i].size()));
+        dword(icon, offset);
+        offset += static_cast<int>(images[i].size());
+    }
+    for (const std::string& image : images) {
+        icon += image;
+    }
+    return icon;
 }
 
 struct PictureRow {
@@ -333,6 +397,46 @@ TEST_F(SaverPictures, ASidewaysPhotoWithItsTagFliesUpright) {
     });
     EXPECT_TRUE(seen) << flight->saver->StandardError();
     EXPECT_GT(above, 4 * beside) << above << " above, " << beside << " beside";
+}
+
+// An icon of three sizes, the largest stored between the others: only the
+// largest entry's colour ever shows, never the colour of the entry before it
+// or after it.
+TEST_F(SaverPictures, AThreeSizeIconFliesAtItsLargest) {
+    constexpr QRgb MiddleColour = qRgb(30, 180, 60);
+    constexpr QRgb SmallColour = qRgb(240, 160, 20);
+    const std::vector<IconEntry> entries{{32, MiddleColour}, {256, Colour}, {16, SmallColour}};
+    const std::string bytes = SolidIcon(entries);
+    {
+        // Every entry of the fixture reads as its size in its colour.
+        QByteArray data = QByteArray::fromStdString(bytes);
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer, "ico");
+        ASSERT_EQ(reader.imageCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(reader.jumpToImage(i)) << i;
+            const QImage image = reader.read();
+            const IconEntry& entry = entries[static_cast<std::size_t>(i)];
+            ASSERT_EQ(image.size(), QSize(entry.side, entry.side)) << i;
+            ASSERT_EQ(image.pixel(entry.side / 2, entry.side / 2), entry.colour) << i;
+        }
+    }
+    const auto flight = Fly("icon.ico", bytes);
+    const auto largest = [](unsigned long p) { return Near(p, Colour, 0); };
+    const auto others = [&](unsigned long p) {
+        return Near(p, MiddleColour, 40) || Near(p, SmallColour, 40);
+    };
+    // The picture shows, in whichever entry's colour was read; then many
+    // frames follow with the largest entry's colour and no other.
+    ASSERT_TRUE(WaitFor([&] { return Count(*flight, largest) > 0 || Count(*flight, others) > 0; }))
+        << flight->saver->StandardError();
+    int largestSeen = 0;
+    for (int look = 0; look < 30; ++look) {
+        ASSERT_EQ(Count(*flight, others), 0) << "look " << look;
+        largestSeen += Count(*flight, largest);
+    }
+    EXPECT_GT(largestSeen, 0);
+    EXPECT_TRUE(flight->saver->Running());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace nimbolo {
@@ -335,6 +336,22 @@ void PictureBox::LoadPicture(std::string_view path) {
     }
     const int newWidth = impl_->autoSize ? picture.width() : impl_->width;
     const int newHeight = impl_->autoSize ? picture.height() : impl_->height;
+    // An opaque picture in the box's own pixel format that covers the box
+    // whole becomes the box's image as decoded: the copy would hold the same
+    // pixels, and a photo is not held twice.
+    if (alpha.IsEmpty() && picture.format() == QImage::Format_RGB32 && picture.width() == newWidth &&
+        picture.height() == newHeight) {
+        auto decoded = std::make_shared<QImage>(std::move(picture));
+        Bitmap adopted = Bitmap::Wrap(PixelFormat::Xrgb32, newWidth, newHeight, decoded->bytesPerLine(),
+                                      decoded->bits(), [decoded]() mutable { decoded.reset(); });
+        if (adopted) {
+            impl_->Adopt(std::move(adopted));
+            impl_->hasPicture = true;
+            impl_->pictureAlpha = AlphaPlane{};
+            return;
+        }
+        picture = std::move(*decoded);
+    }
     Bitmap fresh = impl_->Resized(newWidth, newHeight, false);
     if (alpha.IsEmpty()) {
         QImage view = ImageView(fresh.Pixels());
