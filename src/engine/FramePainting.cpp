@@ -81,10 +81,10 @@ void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) c
     // The widest run of a strip row that overwrites what lies beneath.
     const auto widest = [&](std::int32_t y) -> std::pair<std::int32_t, std::int32_t> {
         if (copy.blended) {
-            const AlphaRuns::Run run = alphaRuns.WidestOpaque(y);
+            const AlphaRuns::Run run = alphaRuns.Widest(y);
             return {run.start, run.length};
         }
-        const TransparentRuns::Run run = runs.WidestCopy(y);
+        const TransparentRuns::Run run = runs.Widest(y);
         return {run.start, run.length};
     };
     if (!planned) {

@@ -236,8 +236,8 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
             ASSERT_EQ(a[k].length, b[k].length) << "row " << y;
             ASSERT_EQ(a[k].kind, b[k].kind) << "row " << y;
         }
-        ASSERT_EQ(planned.WidestCopy(y).start, read.WidestCopy(y).start) << "row " << y;
-        ASSERT_EQ(planned.WidestCopy(y).length, read.WidestCopy(y).length) << "row " << y;
+        ASSERT_EQ(planned.Widest(y).start, read.Widest(y).start) << "row " << y;
+        ASSERT_EQ(planned.Widest(y).length, read.Widest(y).length) << "row " << y;
     }
 }
 

@@ -134,7 +134,7 @@ TEST_P(AlphaRunsTable, WhatACopyMayChangeIsTheBoxAroundTheDrawnPixels) {
 TEST_P(AlphaRunsTable, TheWidestOpaqueRunIsOpaque) {
     const AlphaRuns runs(plane);
     for (int y = 0; y < Height; ++y) {
-        const AlphaRuns::Run run = runs.WidestOpaque(y);
+        const AlphaRuns::Run run = runs.Widest(y);
         for (int x = run.start; x < run.start + run.length; ++x) {
             ASSERT_EQ(plane.Row(y)[x], 255) << x << "," << y;
         }

@@ -1,6 +1,5 @@
 // Planning an alpha plane into runs, and the copy that follows the plan.
 #include "platform/raster/AlphaRuns.h"
-#include "platform/raster/RunBounds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,18 +40,16 @@ AlphaRuns::AlphaRuns(const AlphaPlane& plane) {
     if (plane.IsEmpty() || plane.width <= 0 || plane.height <= 0) {
         return;
     }
-    width_ = plane.width;
-    height_ = plane.height;
-    rowStarts_.reserve(static_cast<std::size_t>(height_) + 1);
-    widestOpaque_.resize(static_cast<std::size_t>(height_));
-    for (std::int32_t y = 0; y < height_; ++y) {
-        rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+    const std::int32_t width = plane.width;
+    Start(width, plane.height);
+    for (std::int32_t y = 0; y < plane.height; ++y) {
+        BeginRow();
         const std::uint8_t* row = plane.Row(y);
-        std::int32_t x = SkipWhile(row, 0, width_, 0);
-        while (x < width_) {
+        std::int32_t x = SkipWhile(row, 0, width, 0);
+        while (x < width) {
             // A stretch of pixels that are not see-through, from x to end.
             std::int32_t end = x;
-            while (end < width_ && row[end] != 0) {
+            while (end < width && row[end] != 0) {
                 ++end;
             }
             // Within it, opaque stretches long enough become copies and the
@@ -64,31 +61,23 @@ AlphaRuns::AlphaRuns(const AlphaPlane& plane) {
                     ++at;
                     continue;
                 }
-                const std::int32_t opaqueEnd = std::min(SkipWhile(row, at, width_, 255), end);
+                const std::int32_t opaqueEnd = std::min(SkipWhile(row, at, width, 255), end);
                 if (opaqueEnd - at >= ShortestOpaqueRun) {
                     if (at > blendFrom) {
-                        runs_.push_back({blendFrom, at - blendFrom, Kind::Blend});
+                        Add({blendFrom, at - blendFrom, Kind::Blend});
                     }
-                    runs_.push_back({at, opaqueEnd - at, Kind::Opaque});
-                    Run& widest = widestOpaque_[static_cast<std::size_t>(y)];
-                    if (opaqueEnd - at > widest.length) {
-                        widest = runs_.back();
-                    }
+                    Add({at, opaqueEnd - at, Kind::Opaque});
                     blendFrom = opaqueEnd;
                 }
                 at = opaqueEnd;
             }
             if (end > blendFrom) {
-                runs_.push_back({blendFrom, end - blendFrom, Kind::Blend});
+                Add({blendFrom, end - blendFrom, Kind::Blend});
             }
-            x = SkipWhile(row, end, width_, 0);
+            x = SkipWhile(row, end, width, 0);
         }
     }
-    rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
-}
-
-Rect AlphaRuns::ChangedWithin(const Rect& area) const {
-    return ChangedWithinRuns(*this, area);
+    Finish();
 }
 
 bool AlphaBlendCopy(const PixelBuffer& destination, int destX, int destY, int width, int height,

@@ -1,5 +1,4 @@
 #include "platform/raster/TransparentRuns.h"
-#include "platform/raster/RunBounds.h"
 
 #include <algorithm>
 #include <array>
@@ -83,18 +82,15 @@ struct Stretch {
 
 template <typename Classify>
 void TransparentRuns::Plan(std::int32_t width, std::int32_t height, Classify&& classify) {
-    width_ = width;
-    height_ = height;
-    rowStarts_.reserve(static_cast<std::size_t>(height_) + 1);
-    widestCopy_.resize(static_cast<std::size_t>(height_));
-    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(width_));
+    Start(width, height);
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(width));
     std::vector<Stretch> stretches;
-    for (std::int32_t y = 0; y < height_; ++y) {
-        rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+    for (std::int32_t y = 0; y < height; ++y) {
+        BeginRow();
         classify(y, kinds.data());
         stretches.clear();
-        for (std::int32_t begin = 0; begin < width_;) {
-            const std::int32_t end = StretchEnd(kinds.data(), begin, width_);
+        for (std::int32_t begin = 0; begin < width;) {
+            const std::int32_t end = StretchEnd(kinds.data(), begin, width);
             stretches.push_back({begin, end, kinds[static_cast<std::size_t>(begin)]});
             begin = end;
         }
@@ -111,21 +107,11 @@ void TransparentRuns::Plan(std::int32_t width, std::int32_t height, Classify&& c
             if (stretch.kind == Keep) {
                 continue;
             }
-            const Kind kind = stretch.kind == Copy ? Kind::Copy : Kind::Combine;
-            if (runs_.size() > rowStarts_.back() && kind == Kind::Combine &&
-                runs_.back().kind == Kind::Combine &&
-                runs_.back().start + runs_.back().length == stretch.begin) {
-                runs_.back().length += stretch.end - stretch.begin;
-            } else {
-                runs_.push_back({stretch.begin, stretch.end - stretch.begin, kind});
-            }
-            Run& widest = widestCopy_[static_cast<std::size_t>(y)];
-            if (kind == Kind::Copy && stretch.end - stretch.begin > widest.length) {
-                widest = runs_.back();
-            }
+            Add({stretch.begin, stretch.end - stretch.begin,
+                 stretch.kind == Copy ? Kind::Copy : Kind::Combine});
         }
     }
-    rowStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
+    Finish();
 }
 
 TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
@@ -179,10 +165,6 @@ TransparentRuns TransparentRuns::FromKeyBits(const Surface& keyBits) {
         }
     });
     return runs;
-}
-
-TransparentRuns::Rect TransparentRuns::ChangedWithin(const Rect& area) const {
-    return ChangedWithinRuns(*this, area);
 }
 
 } // namespace nimbolo
