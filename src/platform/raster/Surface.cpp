@@ -11,8 +11,6 @@ struct Surface::State {
     std::shared_ptr<detail::BitmapStore> selected;
     ColorRef backgroundColour = RGB(255, 255, 255);
     StretchMode stretchMode = StretchMode::BLACKONWHITE;
-    // Set on a window's surface only (CreateWindowSurface).
-    std::function<Bitmap(int, int)> compatibleBitmaps;
 };
 
 Surface::Surface() noexcept = default;
@@ -49,24 +47,9 @@ Surface CreateCompatibleDC(const Surface&) {
     return surface;
 }
 
-Surface CreateWindowSurface(std::function<Bitmap(int, int)> compatibleBitmaps) {
-    Surface surface = CreateCompatibleDC(Surface{});
-    if (surface) {
-        surface.state_->compatibleBitmaps = std::move(compatibleBitmaps);
-    }
-    return surface;
-}
-
 Bitmap CreateCompatibleBitmap(const Surface& surface, int width, int height) {
     if (!surface || width <= 0 || height <= 0) {
         return {};
-    }
-    if (surface.state_->compatibleBitmaps) {
-        Bitmap bitmap = surface.state_->compatibleBitmaps(width, height);
-        if (bitmap && bitmap.Format() == PixelFormat::Xrgb32 && bitmap.Width() == width &&
-            bitmap.Height() == height) {
-            return bitmap;
-        }
     }
     return Bitmap::Create(PixelFormat::Xrgb32, width, height);
 }

@@ -5,7 +5,6 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Colour.h"
 
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -49,7 +48,6 @@ class Surface {
     static Bitmap HandleOf(std::shared_ptr<detail::BitmapStore> store) { return Bitmap(std::move(store)); }
 
     friend Surface CreateCompatibleDC(const Surface& surface);
-    friend Surface CreateWindowSurface(std::function<Bitmap(int, int)> compatibleBitmaps);
     friend Bitmap CreateCompatibleBitmap(const Surface& surface, int width, int height);
     friend Bitmap SelectObject(Surface& surface, const Bitmap& bitmap);
     friend bool DeleteDC(Surface& surface);
@@ -61,15 +59,8 @@ class Surface {
 // surface, or none (absent), serves as the model.
 Surface CreateCompatibleDC(const Surface& surface);
 
-// The surface of a window: a memory surface (fresh, like CreateCompatibleDC's)
-// whose compatible bitmaps come from `compatibleBitmaps` when it gives one, so
-// that they can live in memory the window system reads without another copy
-// (an X shared-memory image). The source must give 32-bit colour bitmaps of
-// the size asked for, cleared to black, or an absent bitmap.
-Surface CreateWindowSurface(std::function<Bitmap(int width, int height)> compatibleBitmaps);
-
-// A colour bitmap (32-bit, cleared to black) in the format of `surface`'s
-// window. Absent when `surface` is absent or the size is not usable.
+// A colour bitmap (32-bit, cleared to black) for `surface`. Absent when
+// `surface` is absent or the size is not usable.
 Bitmap CreateCompatibleBitmap(const Surface& surface, int width, int height);
 
 // Selects `bitmap` into `surface` and returns a handle to the bitmap it held
