@@ -271,20 +271,73 @@ ShowFigures RunShow(const Settings& base, double seconds) {
     return figures;
 }
 
-Settings DefaultSettings() {
-    Settings settings;
-    LoadSettings(settings, "/nonexistent/nimbolo.ini", "/nonexistent/");
+// The settings a live show runs with, by name: the defaults, or crowded
+// (75 pictures, 200 stars).
+Settings LiveShowSettings(const std::string& name) {
+    Settings settings = DefaultSettings("/nonexistent/");
+    if (name == "crowded") {
+        settings.NumPics = 75;
+        settings.NumStars = 200;
+    }
     return settings;
 }
 
-void LiveShow(benchmark::State& state, Settings settings) {
+// The child: one live show, stopped by SIGTERM as a host stops it, then its
+// figures on one line. A stop signal ends a process's shows for good, so
+// every show runs in a process of its own.
+int LiveShowChild(int argc, char** argv) {
+    if (argc < 3 || !X11Display::Open()) {
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    const ShowFigures figures = RunShow(LiveShowSettings(argv[2]), 3.0);
+    std::printf("%d %.9g %.9g %.9g %.9g\n", figures.frames, figures.seconds, figures.copyMs, figures.idleMs,
+                figures.intendedIdleMs);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs a live show in a child process; false when it gave no figures.
+bool RunShowInChild(const std::string& self, const std::string& name, ShowFigures& figures) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(channel[1], STDOUT_FILENO);
+        close(channel[0]);
+        execl(self.c_str(), self.c_str(), "--live-show-child", name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(channel[1]);
+    std::string line;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) {
+        line.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::sscanf(line.c_str(), "%d %lf %lf %lf %lf", &figures.frames, &figures.seconds, &figures.copyMs,
+                       &figures.idleMs, &figures.intendedIdleMs) == 5;
+}
+
+std::string SelfPath();
+
+void LiveShow(benchmark::State& state, const std::string& name) {
     if (!X11Display::Open()) {
         state.SkipWithError("no X display");
         return;
     }
     ShowFigures figures;
     for (auto _ : state) {
-        figures = RunShow(settings, 3.0);
+        if (!RunShowInChild(SelfPath(), name, figures)) {
+            state.SkipWithError("the show gave no figures");
+            return;
+        }
     }
     const double frames = std::max(figures.frames, 1);
     state.counters["fps"] = figures.frames / std::max(figures.seconds, 1e-9);
@@ -296,15 +349,12 @@ void LiveShow(benchmark::State& state, Settings settings) {
 }
 
 void LiveShowDefaults(benchmark::State& state) {
-    LiveShow(state, DefaultSettings());
+    LiveShow(state, "defaults");
 }
 BENCHMARK(LiveShowDefaults)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void LiveShowCrowded(benchmark::State& state) {
-    Settings settings = DefaultSettings();
-    settings.NumPics = 75;
-    settings.NumStars = 200;
-    LiveShow(state, settings);
+    LiveShow(state, "crowded");
 }
 BENCHMARK(LiveShowCrowded)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -426,6 +476,9 @@ BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(7);
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--first-frame-child") == 0) {
         return FirstFrameChild(argc, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--live-show-child") == 0) {
+        return LiveShowChild(argc, argv);
     }
     if (!nimbolo::X11Display::Open()) {
         std::fprintf(stderr, "bench_windows: %s; run it under scripts/with-display.sh\n",
