@@ -106,7 +106,30 @@ bool AlphaBlendCopy(const PixelBuffer& destination, int destX, int destY, int wi
     const std::int64_t columnFirst = sourceX + left;
     const std::int64_t columnEnd = sourceX + right;
     const std::int64_t shift = std::int64_t{destX} - sourceX;
+    // The first pixels of a row's runs are asked for a few rows ahead: each
+    // row lies a page or more from the last, where the processor's own
+    // prefetching starts afresh.
+    constexpr std::int64_t rowsAhead = 4;
+    const auto prefetchRow = [&](std::int64_t row) {
+        if (row >= bottom) {
+            return;
+        }
+        const auto sy = static_cast<std::int32_t>(sourceY + row);
+        for (const AlphaRuns::Run& run : runs.Row(sy)) {
+            const std::int64_t x = std::max<std::int64_t>(run.start, columnFirst);
+            if (x >= columnEnd) {
+                break;
+            }
+            __builtin_prefetch(source.ColourRow(sy) + x);
+            __builtin_prefetch(destination.ColourRow(static_cast<int>(destY + row)) + x + shift, 1);
+            __builtin_prefetch(alpha.Row(sy) + x);
+        }
+    };
+    for (std::int64_t row = top; row < std::min(bottom, top + rowsAhead); ++row) {
+        prefetchRow(row);
+    }
     for (std::int64_t row = top; row < bottom; ++row) {
+        prefetchRow(row + rowsAhead);
         const auto sy = static_cast<std::int32_t>(sourceY + row);
         const Xrgb* from = source.ColourRow(sy);
         const std::uint8_t* opacity = alpha.Row(sy);
