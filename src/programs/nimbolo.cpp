@@ -2,6 +2,7 @@
 // services and hands control to Main.
 #include "common/Random.h"
 #include "dialogs/DocumentOpener.h"
+#include "dialogs/MessageBoxServices.h"
 #include "dialogs/SetupDialog.h"
 #include "dialogs/StandardChoosers.h"
 #include "engine/ShowContext.h"
@@ -12,7 +13,6 @@
 #include "platform/linux/LinuxScreenSaverSystem.h"
 #include "platform/linux/ProgramLocation.h"
 #include "platform/qt/QtMessages.h"
-#include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11DrawableCheck.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
     static Settings settings;
     static ShowState state;
-    QtSystemServices services;
+    MessageBoxServices services;
     X11WindowSystem windows(*display);
     LinuxPasswordProvider passwords;
     const SettingsEnvironment environment = SettingsEnvironment::FromProcess();
