@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "nimbolo: window 0x%lx %s\n", root, verdict.reason.c_str());
             return 1;
         }
+        // The show reads its keys from its own X window, and the only Qt
+        // window it may open is a message box with an OK button: no input
+        // method (a plugin, often with a D-Bus connection to its daemon) is
+        // loaded for text that is never typed.
+        qputenv("QT_IM_MODULE", "none");
     }
     // Qt must draw on X11 whatever the session prefers: windows are found,
     // embedded and grabbed through X.
