@@ -7,8 +7,6 @@
 #include "support/PrintRow.h"
 #include "support/StandardError.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,10 +40,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace nimbolo::test
-
-// The saver's own application: GUI only, on Qt's offscreen platform.
-int main(int argc, char** argv) {
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

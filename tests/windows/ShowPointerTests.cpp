@@ -9,8 +9,6 @@
 #include "support/PrintRow.h"
 #include "windows/X11ShowWindow.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 // Xlib's macros come after GoogleTest's and Qt's headers.
@@ -168,9 +166,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace nimbolo::test
-
-int main(int argc, char** argv) {
-    QGuiApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
