@@ -5,7 +5,7 @@
 #     screen (the first change of the root window, seen through XDamage, that
 #     shows a pixel other than black);
 #   - the CPU the program has used 2 s after its start (the scheduler's run
-#     time from /proc/<pid>/schedstat).
+#     time, summed over all its threads: Qt's own threads count too).
 # Each program runs RUNS times (3 unless given); every run is printed, then
 # the verdict against the goals: nimbolo /S first frame <= 250 ms and CPU
 # <= 80 ms, nimbolo-saver CPU <= 60 ms, in every run.
@@ -39,17 +39,17 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 # One start of "$@": prints the first frame's milliseconds (-1 when none came
 # within 2 s) and the CPU milliseconds used 2 s after the start; then ends it.
 launch() {
-    local started pid frame ns left
+    local started pid frame us left
     started=$(date +%s.%N)
     read -r pid frame < <("$probe" 2 "$@")
     left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
     sleep "$left"
-    read -r ns _ <"/proc/$pid/schedstat"
+    us=$(cpu_us "$pid")
     kill -TERM "$pid" 2>/dev/null || true
     while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; do
         sleep 0.05
     done
-    awk -v f="$frame" -v ns="$ns" 'BEGIN { printf "%.1f %.1f\n", f, ns / 1e6 }'
+    awk -v f="$frame" -v us="$us" 'BEGIN { printf "%.1f %.1f\n", f, us / 1e3 }'
 }
 
 # Runs PROGRAM [ARGUMENT...] of the build RUNS times (each followed by the
