@@ -5,16 +5,21 @@
 #     screen (the first change of the root window, seen through XDamage, that
 #     shows a pixel other than black);
 #   - the CPU the program has used 2 s after its start (the scheduler's run
-#     time from /proc/<pid>/schedstat).
+#     time, summed over all its threads: Qt's own threads count too).
 # Each program runs RUNS times (3 unless given); every run is printed, then
 # the verdict against the goals: nimbolo /S first frame <= 250 ms and CPU
 # <= 80 ms, nimbolo-saver CPU <= 60 ms, in every run.
-# Usage: bench/start-cost.sh path/to/build [RUNS]
+# With a BASELINE build, each run of a program is paired with a run of the
+# baseline's program (first or second in turn), and each line adds the baseline's CPU and the ratio
+# of the two (the machine's load changes between runs far more than within a
+# pair); the verdict is on the build alone.
+# Usage: bench/start-cost.sh path/to/build [RUNS] [path/to/baseline/build]
 set -euo pipefail
 source "$(dirname "$0")/bench-common.sh"
 
 build="$(realpath "$1")"
 runs="${2:-3}"
+baseline="${3:+$(realpath "$3")}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 probe="$work/first-frame-probe"
@@ -34,28 +39,41 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 # One start of "$@": prints the first frame's milliseconds (-1 when none came
 # within 2 s) and the CPU milliseconds used 2 s after the start; then ends it.
 launch() {
-    local started pid frame ns left
+    local started pid frame us left
     started=$(date +%s.%N)
     read -r pid frame < <("$probe" 2 "$@")
     left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
     sleep "$left"
-    read -r ns _ <"/proc/$pid/schedstat"
+    us=$(cpu_us "$pid")
     kill -TERM "$pid" 2>/dev/null || true
     while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; do
         sleep 0.05
     done
-    awk -v f="$frame" -v ns="$ns" 'BEGIN { printf "%.1f %.1f\n", f, ns / 1e6 }'
+    awk -v f="$frame" -v us="$us" 'BEGIN { printf "%.1f %.1f\n", f, us / 1e3 }'
 }
 
-# Runs "$@" RUNS times; prints each run and the verdict.
+# Runs PROGRAM [ARGUMENT...] of the build RUNS times (each followed by the
+# baseline's, when there is one); prints each run and the verdict.
 measure() {
-    local label="$1" frame_goal="$2" cpu_goal="$3"
-    shift 3
+    local label="$1" frame_goal="$2" cpu_goal="$3" program="$4"
+    shift 4
     local met=met line
+    local base_cpu=""
     for run in $(seq 1 "$runs"); do
-        line=$(launch "$@")
+        # The pair's order alternates, so that neither side always runs first.
+        if [ -n "$baseline" ] && [ $((run % 2)) -eq 0 ]; then
+            read -r _ base_cpu < <(launch "$baseline/$program" "$@")
+        fi
+        line=$(launch "$build/$program" "$@")
         read -r frame cpu <<<"$line"
-        printf '%-16s run %d: first frame %7.1f ms, CPU after 2 s %6.1f ms\n' "$label" "$run" "$frame" "$cpu"
+        if [ -n "$baseline" ] && [ $((run % 2)) -eq 1 ]; then
+            read -r _ base_cpu < <(launch "$baseline/$program" "$@")
+        fi
+        printf '%-16s run %d: first frame %7.1f ms, CPU after 2 s %6.1f ms' "$label" "$run" "$frame" "$cpu"
+        if [ -n "$baseline" ]; then
+            awk -v c="$cpu" -v b="$base_cpu" 'BEGIN { printf "; baseline %6.1f ms, ratio %.2f", b, (b > 0 ? c / b : 0) }'
+        fi
+        echo
         if awk -v f="$frame" -v c="$cpu" -v fg="$frame_goal" -v cg="$cpu_goal" \
             'BEGIN { exit !((fg == "" || (f >= 0 && f <= fg)) && c <= cg) }'; then
             :
@@ -67,5 +85,5 @@ measure() {
     echo "$label: goals first frame ${frame_goal:-(none)} ms, CPU $cpu_goal ms, every run: $met"
 }
 
-measure "nimbolo /S" 250 80 "$build/nimbolo" /S
-measure "nimbolo-saver" "" 60 "$build/nimbolo-saver" --root
+measure "nimbolo /S" 250 80 nimbolo /S
+measure "nimbolo-saver" "" 60 nimbolo-saver --root

@@ -33,6 +33,8 @@ test_packages=(
     # The screen-saver hosts that the host tests run nimbolo-saver under, and
     # the X extensions' client libraries (RECORD, X-Resource) that watch it.
     xscreensaver xsecurelock libxtst-dev libxres-dev
+    # what the pointer over the show window looks like (XFixes)
+    libxfixes-dev
     # bench/saver-cpu.sh finds the X server's process by its socket (ss)
     iproute2
     # The nested two-monitor X server the monitor tests run on

@@ -2,6 +2,7 @@
 // services and hands control to Main.
 #include "common/Random.h"
 #include "dialogs/DocumentOpener.h"
+#include "dialogs/MessageBoxServices.h"
 #include "dialogs/SetupDialog.h"
 #include "dialogs/StandardChoosers.h"
 #include "engine/ShowContext.h"
@@ -12,7 +13,6 @@
 #include "platform/linux/LinuxScreenSaverSystem.h"
 #include "platform/linux/ProgramLocation.h"
 #include "platform/qt/QtMessages.h"
-#include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11DrawableCheck.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "nimbolo: window 0x%lx %s\n", root, verdict.reason.c_str());
             return 1;
         }
+        // The show reads its keys from its own X window, and the only Qt
+        // window it may open is a message box with an OK button: no input
+        // method (a plugin, often with a D-Bus connection to its daemon) is
+        // loaded for text that is never typed.
+        qputenv("QT_IM_MODULE", "none");
     }
     // Qt must draw on X11 whatever the session prefers: windows are found,
     // embedded and grabbed through X.
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
 
     static Settings settings;
     static ShowState state;
-    QtSystemServices services;
+    MessageBoxServices services;
     X11WindowSystem windows(*display);
     LinuxPasswordProvider passwords;
     const SettingsEnvironment environment = SettingsEnvironment::FromProcess();

@@ -113,8 +113,6 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     XColor black{};
     blankCursor_ = XCreatePixmapCursor(x, blank, blank, &black, &black, 0, 0);
     XFreePixmap(x, blank);
-    arrowCursor_ = XCreateFontCursor(x, XC_left_ptr);
-    watchCursor_ = XCreateFontCursor(x, XC_watch);
     XSync(x, False);
 
     // The first monitor's pane; the show places it and adds the others.
@@ -137,7 +135,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     inputRetry_ = std::make_unique<QTimer>();
     inputRetry_->setInterval(InputRetryMilliseconds);
     QObject::connect(inputRetry_.get(), &QTimer::timeout, [this] { TakeInput(); });
-    UpdateCursor();
+    Flush();
     pump_.DeliverQueuedLater();
 }
 
@@ -154,9 +152,11 @@ X11ShowWindow::~X11ShowWindow() {
     display_->Trapped([&] {
         ReleaseInput();
         XDestroyWindow(x, window_);
-        XFreeCursor(x, blankCursor_);
-        XFreeCursor(x, arrowCursor_);
-        XFreeCursor(x, watchCursor_);
+        for (const unsigned long cursor : {blankCursor_, arrowCursor_, watchCursor_}) {
+            if (cursor != 0) {
+                XFreeCursor(x, cursor);
+            }
+        }
         if (colormap_ != 0) {
             XFreeColormap(x, colormap_);
         }
@@ -274,13 +274,26 @@ void X11ShowWindow::SetMousePointer(MousePointer pointer) {
     UpdateCursor();
 }
 
+// The pointer over the window is set when the window shows and follows every
+// change while it is up. The arrow and the hourglass come from the cursor
+// theme (files to read and decode), so each is made the first time it would
+// show: a show that hides the pointer before its window comes up needs
+// neither.
 void X11ShowWindow::UpdateCursor() {
+    if (!shown_) {
+        return;
+    }
     Display* x = display_->Handle();
-    unsigned long cursor = arrowCursor_;
-    if (!pointer_.PointerVisible()) {
-        cursor = blankCursor_;
-    } else if (shape_ == MousePointer::Hourglass) {
-        cursor = watchCursor_;
+    const auto themed = [x](unsigned long& cursor, unsigned shape) {
+        if (cursor == 0) {
+            cursor = XCreateFontCursor(x, shape);
+        }
+        return cursor;
+    };
+    unsigned long cursor = blankCursor_;
+    if (pointer_.PointerVisible()) {
+        cursor = shape_ == MousePointer::Hourglass ? themed(watchCursor_, XC_watch)
+                                                   : themed(arrowCursor_, XC_left_ptr);
     }
     XDefineCursor(x, window_, cursor);
     Flush();
@@ -288,6 +301,7 @@ void X11ShowWindow::UpdateCursor() {
 
 void X11ShowWindow::Show() {
     shown_ = true;
+    UpdateCursor();
     Display* x = display_->Handle();
     // Where the focus goes back to when the show is over.
     int revert = 0;

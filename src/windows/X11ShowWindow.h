@@ -102,6 +102,7 @@ private:
     unsigned long previousFocus_ = 0;
     unsigned long colormap_ = 0;
     unsigned long blankCursor_ = 0;
+    // Made when first shown (0 until then).
     unsigned long arrowCursor_ = 0;
     unsigned long watchCursor_ = 0;
     int pointerListener_ = 0;

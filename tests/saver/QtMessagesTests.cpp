@@ -3,38 +3,18 @@
 // Qt prints them or (for the saver) only the critical ones, on one line each.
 #include "platform/qt/QtMessages.h"
 
+#include "support/StandardError.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace nimbolo {
 namespace {
 
-// Everything written to standard error while `body` runs.
-template <typename Body> std::string StandardErrorOf(Body&& body) {
-    char name[] = "/tmp/nimbolo-stderr-XXXXXX";
-    const int file = mkstemp(name);
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file, STDERR_FILENO);
-    body();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    close(file);
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    unlink(name);
-    return text.str();
-}
+using test::StandardErrorOf;
 
 TEST(QtMessages, TheRuntimeFolderNotesAreDroppedAndOtherMessagesKept) {
     FilterQtMessages(QtMessageLevel::AllButRuntimeFolder, "nimbolo");

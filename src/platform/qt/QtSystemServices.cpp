@@ -5,10 +5,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
-#include <QString>
 #include <QTimer>
 
 #include <sys/timerfd.h>
@@ -17,8 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace nimbolo {
 
@@ -39,7 +41,8 @@ double QtSystemServices::TimeOfDay() {
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
     localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+           static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 std::uint64_t QtSystemServices::ClockTicks() {
@@ -48,7 +51,9 @@ std::uint64_t QtSystemServices::ClockTicks() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-void QtSystemServices::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtSystemServices::ProcessPendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 // The clock the wake-up timer's deadlines are set on (CLOCK_MONOTONIC).
 double QtSystemServices::MonotonicSeconds() {
@@ -99,9 +104,19 @@ void QtSystemServices::WaitForEvents(double deadline) {
 }
 
 void QtSystemServices::ShowExclamation(std::string_view message, std::string_view caption) {
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), QMessageBox::Ok);
-    box.exec();
+    std::string line(caption);
+    line += ": ";
+    // One line: each line break (CR LF, LF or CR) becomes a space.
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+            continue;
+        }
+        line += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void QtSystemServices::SetMousePointer(MousePointer pointer) {

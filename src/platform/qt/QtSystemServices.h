@@ -1,4 +1,7 @@
-// System services of the running program, over Qt and the C library clock.
+// System services of the running program, over Qt's GUI module and the C
+// library clock. A message is one line on standard error: a program that
+// shows dialogs puts a message box there instead (MessageBoxServices in
+// src/dialogs), so that this one needs no Qt Widgets.
 #pragma once
 
 #include "platform/SystemServices.h"
@@ -9,7 +12,7 @@ class QSocketNotifier;
 
 namespace nimbolo {
 
-class QtSystemServices final : public SystemServices {
+class QtSystemServices : public SystemServices {
 public:
     QtSystemServices();
     ~QtSystemServices() override;
