@@ -18,3 +18,44 @@ start_xvfb() {
     read -r display_number <&3
     export DISPLAY=":$display_number"
 }
+
+# Builds the probe bench/NAME.c as DIR/NAME (the X libraries each probe needs
+# are known here) and prints its path.
+build_probe() {
+    local name="$1" dir="$2" libraries
+    case "$name" in
+        x-frame-probe) libraries="-lX11 -lXext -lXdamage -lXtst" ;;
+        first-frame-probe) libraries="-lX11 -lXdamage" ;;
+        pixel-floor) libraries="-lX11 -lXext" ;;
+        *) echo "build_probe: no probe $name" >&2; return 1 ;;
+    esac
+    # shellcheck disable=SC2086
+    cc -O2 -o "$dir/$name" "$(dirname "${BASH_SOURCE[0]}")/$name.c" $libraries && echo "$dir/$name"
+}
+
+# The EXIT trap of a script that runs a show (show_pid, when set) on its own
+# Xvfb (xvfb_pid) with a work folder (work).
+end_show_and_server() {
+    [ -n "${show_pid:-}" ] && kill "$show_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+
+# One start of PROGRAM [ARGUMENT...] through the first-frame probe PROBE
+# (build_probe first-frame-probe): prints the milliseconds to its first frame
+# (-1 when none came within 2 s) and the CPU milliseconds it has used 2 s
+# after its start (every thread); then ends it and waits until it has.
+first_frame_and_cpu() {
+    local probe="$1" started pid frame us left
+    shift
+    started=$(date +%s.%N)
+    read -r pid frame < <("$probe" 2 "$@")
+    left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
+    sleep "$left"
+    us=$(cpu_us "$pid")
+    kill -TERM "$pid" 2>/dev/null || true
+    while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; do
+        sleep 0.05
+    done
+    awk -v f="$frame" -v us="$us" 'BEGIN { printf "%.1f %.1f\n", f, us / 1e3 }'
+}

@@ -2,7 +2,7 @@
 # nimbolo /S on the two-monitor display (1920x1080 and 1280x1024 side by
 # side, scripts/with-two-monitors.sh) at the default settings:
 #   - the milliseconds from the start to the first frame on the screen
-#     (XDamage, x-frame-probe.c; on Xinerama the root's damage covers the
+#     (XDamage, first-frame-probe.c; on Xinerama the root's damage covers the
 #     first screen only, so this is the first monitor's first frame: the
 #     second monitor's comes in the same pass of the show loop);
 #   - the CPU the process uses over SECONDS once running, as a share of one
@@ -32,8 +32,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-probe="$work/x-frame-probe"
-cc -O2 -o "$probe" "$root/bench/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
+probe=$(build_probe first-frame-probe "$work")
 # No settings file anywhere: the defaults.
 mkdir -p "$work/config" "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
@@ -42,7 +41,7 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 : >"$work/results"
 for run in $(seq 1 "$runs"); do
     [ "$run" -gt 1 ] && sleep "$pause"
-    read -r first cpu2 < <("$probe" launch 2 "$build/nimbolo" /S)
+    read -r first cpu2 < <(first_frame_and_cpu "$probe" "$build/nimbolo" /S)
     sleep 1
     "$build/nimbolo" /S &
     show_pid=$!

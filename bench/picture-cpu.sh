@@ -19,18 +19,12 @@ binary="$(realpath "$1")"
 seconds="${2:-20}"
 kind="${3:-alpha}"
 work="$(mktemp -d)"
-here="$(cd "$(dirname "$0")" && pwd)"
-cc -O2 -o "$work/pixel-floor" "$here/pixel-floor.c" -lX11 -lXext
-cc -O2 -o "$work/x-frame-probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
+floor=$(build_probe pixel-floor "$work")
+probe=$(build_probe x-frame-probe "$work")
 
 start_xvfb
 show_pid=""
-cleanup() {
-    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
-    kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_show_and_server EXIT
 
 # The picture, written as an 8-bit RGBA PNG.
 python3 - "$work/logo.png" "$kind" <<'PYTHON'
@@ -70,14 +64,14 @@ show_after=$(cpu_us "$show_pid")
 server_after=$(cpu_us "$xvfb_pid")
 # The show's frame rate, counted after its CPU (the count costs the server).
 rate_seconds=5
-frames=$("$work/x-frame-probe" count "$rate_seconds")
+frames=$("$probe" count "$rate_seconds")
 kill -TERM "$show_pid" 2>/dev/null || true
 wait "$show_pid" 2>/dev/null || true
 show_pid=""
 
 fps=$(( (frames + rate_seconds / 2) / rate_seconds ))
 [ "$fps" -gt 0 ] || fps=38
-"$work/pixel-floor" "$seconds" "$fps" 15 185 103 &
+"$floor" "$seconds" "$fps" 15 185 103 &
 floor_pid=$!
 sleep 1
 floor_before=$(cpu_us "$floor_pid")

@@ -22,19 +22,12 @@ source "$(dirname "$0")/bench-common.sh"
 
 binary="$(realpath "$1")"
 seconds="${2:-20}"
-here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-probe="$work/x-frame-probe"
-cc -O2 -o "$probe" "$here/x-frame-probe.c" -lX11 -lXext -lXdamage -lXtst
+probe=$(build_probe x-frame-probe "$work")
 
 start_xvfb
 show_pid=""
-cleanup() {
-    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
-    kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_show_and_server EXIT
 
 # Starts the show with the given settings file content; sets show_pid.
 start_show() {

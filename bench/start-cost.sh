@@ -20,10 +20,8 @@ source "$(dirname "$0")/bench-common.sh"
 build="$(realpath "$1")"
 runs="${2:-3}"
 baseline="${3:+$(realpath "$3")}"
-here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-probe="$work/first-frame-probe"
-cc -O2 -o "$probe" "$here/first-frame-probe.c" -lX11 -lXdamage
+probe=$(build_probe first-frame-probe "$work")
 
 start_xvfb 1920x1080x24 -br
 cleanup() {
@@ -36,22 +34,6 @@ trap cleanup EXIT
 mkdir -p "$work/config" "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 
-# One start of "$@": prints the first frame's milliseconds (-1 when none came
-# within 2 s) and the CPU milliseconds used 2 s after the start; then ends it.
-launch() {
-    local started pid frame us left
-    started=$(date +%s.%N)
-    read -r pid frame < <("$probe" 2 "$@")
-    left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
-    sleep "$left"
-    us=$(cpu_us "$pid")
-    kill -TERM "$pid" 2>/dev/null || true
-    while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; do
-        sleep 0.05
-    done
-    awk -v f="$frame" -v us="$us" 'BEGIN { printf "%.1f %.1f\n", f, us / 1e3 }'
-}
-
 # Runs PROGRAM [ARGUMENT...] of the build RUNS times (each followed by the
 # baseline's, when there is one); prints each run and the verdict.
 measure() {
@@ -62,12 +44,12 @@ measure() {
     for run in $(seq 1 "$runs"); do
         # The pair's order alternates, so that neither side always runs first.
         if [ -n "$baseline" ] && [ $((run % 2)) -eq 0 ]; then
-            read -r _ base_cpu < <(launch "$baseline/$program" "$@")
+            read -r _ base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
         fi
-        line=$(launch "$build/$program" "$@")
+        line=$(first_frame_and_cpu "$probe" "$build/$program" "$@")
         read -r frame cpu <<<"$line"
         if [ -n "$baseline" ] && [ $((run % 2)) -eq 1 ]; then
-            read -r _ base_cpu < <(launch "$baseline/$program" "$@")
+            read -r _ base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
         fi
         printf '%-16s run %d: first frame %7.1f ms, CPU after 2 s %6.1f ms' "$label" "$run" "$frame" "$cpu"
         if [ -n "$baseline" ]; then
