@@ -21,18 +21,16 @@ void FrameComposer::Paint() {
 }
 
 // Step 1, the black frame: what the last frame drew is blackened (all of it
-// when that is unknown, unless the buffer is new and black); the rest of the
-// buffer is black already. Tiles that a picture of this frame overwrites whole
-// are left as they are: nothing of them survives the picture.
+// when that is unknown); the rest of the buffer is black already. Tiles that a
+// picture of this frame overwrites whole are left as they are: nothing of
+// them survives the picture.
 void FrameComposer::Blacken() {
     DirtyRegion& dirty = buffers_.BackBufferDirty;
     const auto clear = [&](const DirtyRegion::Rect& rect) {
         BitBlt(back_, rect.x, rect.y, rect.width, rect.height, back_, 0, 0, RasterOp::BLACKNESS);
     };
     if (dirty.Whole()) {
-        if (!buffers_.BackBufferNew) {
-            clear({0, 0, state_.SceneWidth, state_.SceneHeight});
-        }
+        clear({0, 0, state_.SceneWidth, state_.SceneHeight});
     } else {
         TileCover& cover = buffers_.BackBufferCover;
         cover.Reset(state_.SceneWidth, state_.SceneHeight);
@@ -42,7 +40,6 @@ void FrameComposer::Blacken() {
         dirty.ForEachToClear(cover, state_.SceneWidth, state_.SceneHeight, clear);
     }
     dirty.MarkClean();
-    buffers_.BackBufferNew = false;
 }
 
 // How a picture is copied: from which strip (none when there is nothing to
@@ -80,12 +77,8 @@ void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) c
     const bool planned = copy.transparent || copy.blended;
     // The widest run of a strip row that overwrites what lies beneath.
     const auto widest = [&](std::int32_t y) -> std::pair<std::int32_t, std::int32_t> {
-        if (copy.blended) {
-            const AlphaRuns::Run run = alphaRuns.Widest(y);
-            return {run.start, run.length};
-        }
-        const TransparentRuns::Run run = runs.Widest(y);
-        return {run.start, run.length};
+        const auto span = [](const auto& run) { return std::pair{run.start, run.length}; };
+        return copy.blended ? span(alphaRuns.Widest(y)) : span(runs.Widest(y));
     };
     if (!planned) {
         const PixelBuffer& pixels = copy.strip->Pixels();

@@ -72,11 +72,9 @@ struct SceneBuffers {
     AlphaRuns SpriteAlphaRuns;
 
     // What the last frame drew into the BackBuffer: the next frame blackens
-    // just that. Whole after every preparation and release.
+    // just that. Clean after every preparation (the sink's new buffer is
+    // black), whole after a release.
     DirtyRegion BackBufferDirty;
-    // The BackBuffer is as the sink made it, all black, and nothing has been
-    // drawn into it yet: the first frame need not blacken it.
-    bool BackBufferNew = false;
     // The tiles the frame being composed overwrites whole.
     TileCover BackBufferCover;
     // What the frame being sent changes in the window.

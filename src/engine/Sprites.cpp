@@ -218,7 +218,7 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames) {
     ReleaseSprites(show);
     show.buffers.BackBuffer =
         MemorySurface::Holding(frames.CreateBackBuffer(state.SceneWidth, state.SceneHeight));
-    show.buffers.BackBufferNew = true;
+    show.buffers.BackBufferDirty.MarkClean();
     picName.SetBackColor(0);
 
     std::string path;

@@ -16,12 +16,15 @@ void FrameSink::PutFrameParts(const Bitmap& frame, int width, int height,
     }
     // A second handle shares the pixels: they stay for repaints whatever the
     // show does with its own.
+    // The first frame of a new back buffer goes whole: what the drawing
+    // area showed before is not the show's.
+    const bool first = lastFrame_.Pixels().IsEmpty();
     if (frame.Pixels().data != lastFrame_.Pixels().data) {
         lastFrame_ = frame ? frame.TopRows(frame.Height()) : Bitmap{};
     }
     lastWidth_ = width;
     lastHeight_ = height;
-    Show(frame.Pixels(), width, height, parts);
+    Show(frame.Pixels(), width, height, first ? std::vector<FramePart>{{0, 0, width, height}} : parts);
     if (observer_) {
         observer_(FrameCopy::Done);
     }

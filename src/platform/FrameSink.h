@@ -47,7 +47,8 @@ public:
 
     // Shows the `parts` of the width x height rectangle at (0, 0) of `frame`
     // (a colour bitmap) at the same places of the drawing area; each part is
-    // clipped to that rectangle. The frame becomes the last frame: the sink
+    // clipped to that rectangle. The first frame after CreateBackBuffer goes
+    // whole, whatever the parts. The frame becomes the last frame: the sink
     // shares its pixels (never a pointer into them) until the next one. An
     // absent frame shows nothing.
     void PutFrameParts(const Bitmap& frame, int width, int height, const std::vector<FramePart>& parts);
