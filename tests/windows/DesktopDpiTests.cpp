@@ -19,7 +19,6 @@
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
 
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -153,11 +152,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace nimbolo::test
-
-int main(int argc, char** argv) {
-    // Text is made in memory, as in nimbolo-saver; the windows are real.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -18,7 +18,6 @@
 #include "windows/X11HostedWindow.h"
 #include "windows/X11SaverWindows.h"
 
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -178,11 +177,3 @@ INSTANTIATE_TEST_SUITE_P(Ways, UnseenShow,
 
 } // namespace
 } // namespace nimbolo::test
-
-int main(int argc, char** argv) {
-    // Text and pictures are made in memory, as in nimbolo-saver.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
