@@ -5,7 +5,6 @@
 #include "common/Conversions.h"
 #include "common/ErrorReporting.h"
 #include "common/RuntimeError.h"
-#include "engine/MonitorScenes.h"
 #include "engine/RenderFrame.h"
 #include "engine/Scene.h"
 #include "engine/ShowLoop.h"
@@ -99,13 +98,10 @@ void ShowForm::LayOutShows(bool follow) {
         // monitor's show starts from them.
         startState_ = show_.state;
     }
-    std::vector<ScreenRect> monitors;
-    SkipOnFailure([&] { monitors = window_.MonitorRects(); });
-    const MonitorLayout layout = LayOutMonitors(window_.InnerWidth(), window_.InnerHeight(), monitors);
+    // One show per monitor, of its size and centred on it; the window's
+    // black covers what no monitor shows.
     std::vector<ScreenRect> places;
-    for (const MonitorScene& scene : layout.scenes) {
-        places.push_back(scene.place);
-    }
+    SkipOnFailure([&] { places = window_.MonitorRects(); });
     if (places.empty()) {
         places.push_back(ScreenRect{0, 0, window_.InnerWidth(), window_.InnerHeight()});
     }
