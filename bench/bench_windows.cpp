@@ -4,7 +4,6 @@
 // full-screen show with the default settings and with 75 pictures and 200
 // stars (frames per second, copy time, idle phase against its intended
 // length); and the time from process start to the first frame.
-#include "common/CommonRoutines.h"
 #include "common/Random.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
@@ -227,7 +226,6 @@ ShowFigures RunShow(const Settings& base, double seconds) {
     QtSystemServices qtServices;
     Settings settings = base;
     ShowState state;
-    CalibrateLoop(state.LoopsPerTenth, qtServices);
     TimedServices services(qtServices);
     Random random;
     ShowContext show{settings, state, random, services};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -14,6 +15,29 @@
 
 namespace nimbolo {
 namespace {
+
+// The blend worked out channel by channel, each rounded to the nearest
+// integer (halves up); a fully transparent pixel leaves the destination.
+std::uint8_t BlendChannel(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha, AlphaKind kind) {
+    if (alpha == 0) {
+        return destination;
+    }
+    const unsigned inverse = 255u - alpha;
+    const unsigned scaled = kind == AlphaKind::Premultiplied
+                                ? source * 255u + destination * inverse
+                                : source * unsigned{alpha} + destination * inverse;
+    return static_cast<std::uint8_t>(std::min(255u, (2u * scaled + 255u) / 510u));
+}
+
+Xrgb BlendPixel(Xrgb source, Xrgb destination, std::uint8_t alpha, AlphaKind kind) {
+    Xrgb result = 0;
+    for (const int shift : {0, 8, 16}) {
+        const auto s = static_cast<std::uint8_t>(source >> shift);
+        const auto d = static_cast<std::uint8_t>(destination >> shift);
+        result |= Xrgb{BlendChannel(s, d, alpha, kind)} << shift;
+    }
+    return result;
+}
 
 struct PixelCase {
     const char* name;

@@ -722,21 +722,18 @@ INSTANTIATE_TEST_SUITE_P(PictureBox, BrokenFiles, testing::ValuesIn(BrokenCases)
 
 // --- Qt images and bitmaps ---------------------------------------------------
 
-TEST(QtBridge, WrappedImagesShareTheirPixelsWithTheRasterLayer) {
-    QImage image(3, 2, QImage::Format_ARGB32);
-    image.fill(qRgba(255, 0, 0, 255));
-    image.setPixel(2, 1, qRgba(0, 0, 255, 255));
-    Bitmap bitmap = WrapImage(image);
-    ASSERT_TRUE(bitmap);
+TEST(QtBridge, ViewsShareTheirPixelsWithTheRasterLayer) {
     Surface surface = CreateCompatibleDC(Surface{});
+    Bitmap bitmap = CreateCompatibleBitmap(surface, 3, 2);
+    ASSERT_TRUE(bitmap);
     Bitmap previous = SelectObject(surface, bitmap);
-    EXPECT_EQ(GetPixel(surface, 0, 0), Red);
-    EXPECT_EQ(GetPixel(surface, 2, 1), Blue);
     SetPixelV(surface, 1, 0, Green);
     QImage view = ImageView(surface.Pixels());
-    EXPECT_EQ(view.pixel(1, 0), qRgb(0, 255, 0)) << "a view reads the same memory";
-    EXPECT_EQ(image.pixel(1, 0), qRgb(255, 0, 0)) << "the caller's image is not written through";
-    EXPECT_TRUE(WrapImage(QImage()).IsAbsent());
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view.pixel(1, 0), qRgb(0, 255, 0)) << "a view reads the bitmap's memory";
+    view.setPixel(2, 1, qRgb(0, 0, 255));
+    EXPECT_EQ(GetPixel(surface, 2, 1), Blue) << "and writes it";
+    EXPECT_TRUE(ImageView(PixelBuffer{}).isNull());
     SelectObject(surface, previous);
 }
 

@@ -96,28 +96,6 @@ inline std::uint64_t LoadEight(const std::uint8_t* bytes) {
 
 } // namespace
 
-std::uint8_t BlendChannel(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha, AlphaKind kind) {
-    if (alpha == 0) {
-        return destination;
-    }
-    const unsigned inverse = 255u - alpha;
-    const unsigned scaled = kind == AlphaKind::Premultiplied
-                                ? source * 255u + destination * inverse
-                                : source * unsigned{alpha} + destination * inverse;
-    // Halves round up.
-    return static_cast<std::uint8_t>(std::min(255u, (2u * scaled + 255u) / 510u));
-}
-
-Xrgb BlendPixel(Xrgb source, Xrgb destination, std::uint8_t alpha, AlphaKind kind) {
-    Xrgb result = 0;
-    for (const int shift : {0, 8, 16}) {
-        const auto s = static_cast<std::uint8_t>(source >> shift);
-        const auto d = static_cast<std::uint8_t>(destination >> shift);
-        result |= Xrgb{BlendChannel(s, d, alpha, kind)} << shift;
-    }
-    return result;
-}
-
 void AlphaBlendRow(Xrgb* destination, const Xrgb* source, const std::uint8_t* alpha, int count,
                    AlphaKind kind) {
     int x = 0;

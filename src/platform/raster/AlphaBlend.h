@@ -38,12 +38,6 @@ enum class AlphaKind : std::uint8_t {
     Straight,
 };
 
-// The exact blend of one colour channel or pixel, for references and single
-// pixels: each channel rounded to the nearest integer (halves up); a fully
-// transparent pixel leaves the destination as it is.
-std::uint8_t BlendChannel(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha, AlphaKind kind);
-Xrgb BlendPixel(Xrgb source, Xrgb destination, std::uint8_t alpha, AlphaKind kind);
-
 // Copies the width x height block at (sourceX, sourceY) of `source`, with the
 // same block of `alpha`, to (destX, destY) of `destination` (colour bitmaps).
 // The block is clipped to all three; nothing is drawn when nothing remains.
