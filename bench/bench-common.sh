@@ -59,3 +59,32 @@ first_frame_and_cpu() {
     done
     awk -v f="$frame" -v us="$us" 'BEGIN { printf "%.1f %.1f\n", f, us / 1e3 }'
 }
+
+# The arguments of a script that measures a build RUNS times, PAUSE seconds
+# apart: [build folder] [seconds] [runs] [pause], each with a default (the
+# build folder beside bench/, the DEFAULT_SECONDS and DEFAULT_PAUSE given,
+# 3 runs). Sets root, build, seconds, runs and pause.
+# Usage: timed_runs_arguments DEFAULT_SECONDS DEFAULT_PAUSE "$@"
+timed_runs_arguments() {
+    local default_seconds="$1" default_pause="$2"
+    shift 2
+    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+    build="$(cd "${1:-$root/build}" && pwd)"
+    seconds="${2:-$default_seconds}"
+    runs="${3:-3}"
+    pause="${4:-$default_pause}"
+}
+
+# Stops the script NAME with a message when the saver or the window-host
+# tool of the build is missing; sets saver and host_tool.
+require_saver_and_host() {
+    local name="$1" program
+    saver="$build/nimbolo-saver"
+    host_tool="$build/tests/nimbolo_window_host"
+    for program in "$saver" "$host_tool"; do
+        if [ ! -x "$program" ]; then
+            echo "$name: $program is missing; build the targets nimbolo-saver and nimbolo_window_host" >&2
+            exit 1
+        fi
+    done
+}

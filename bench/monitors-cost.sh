@@ -14,11 +14,7 @@
 set -euo pipefail
 source "$(dirname "$0")/bench-common.sh"
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-seconds="${2:-20}"
-runs="${3:-3}"
-pause="${4:-20}"
+timed_runs_arguments 20 20 "$@"
 
 if [ -z "${NIMBOLO_MONITORS_COST_INSIDE:-}" ]; then
     export NIMBOLO_MONITORS_COST_INSIDE=1

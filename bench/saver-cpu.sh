@@ -20,19 +20,8 @@
 set -euo pipefail
 source "$(dirname "$0")/bench-common.sh"
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-seconds="${2:-20}"
-runs="${3:-3}"
-pause="${4:-60}"
-saver="$build/nimbolo-saver"
-host_tool="$build/tests/nimbolo_window_host"
-for program in "$saver" "$host_tool"; do
-    if [ ! -x "$program" ]; then
-        echo "saver-cpu: $program is missing; build the targets nimbolo-saver and nimbolo_window_host" >&2
-        exit 1
-    fi
-done
+timed_runs_arguments 20 60 "$@"
+require_saver_and_host saver-cpu
 
 if [ -z "${NIMBOLO_SAVER_CPU_INSIDE:-}" ]; then
     export NIMBOLO_SAVER_CPU_INSIDE=1 NIMBOLO_FORCE_XVFB=1 NIMBOLO_XVFB_SCREEN=1920x1080x24

@@ -13,19 +13,8 @@
 set -euo pipefail
 source "$(dirname "$0")/bench-common.sh"
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-seconds="${2:-10}"
-runs="${3:-3}"
-pause="${4:-30}"
-saver="$build/nimbolo-saver"
-host_tool="$build/tests/nimbolo_window_host"
-for program in "$saver" "$host_tool"; do
-    if [ ! -x "$program" ]; then
-        echo "saver-unseen-cpu: $program is missing; build nimbolo-saver and nimbolo_window_host" >&2
-        exit 1
-    fi
-done
+timed_runs_arguments 10 30 "$@"
+require_saver_and_host saver-unseen-cpu
 if ! command -v xdotool >/dev/null; then
     echo "saver-unseen-cpu: xdotool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
