@@ -33,9 +33,6 @@ public:
     // not act on the click that moved it.
     bool Settle();
 
-    // The control that holds the focus as far as the events have told.
-    QWidget* Current() const { return current_; }
-
 private:
     void OnFocusChanged(QWidget* old, QWidget* now);
     bool Deliver();

@@ -81,7 +81,6 @@ public:
     void EditImage();
 
     const PreviewImageCache& Cache() const { return cache_; }
-    QMenu* Menu() const { return mnuPopup_; }
 
 private:
     void PaintText();

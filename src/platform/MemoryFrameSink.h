@@ -5,7 +5,6 @@
 
 #include "platform/FrameSink.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace nimbolo {
@@ -18,17 +17,8 @@ public:
 
     // What the drawing area shows.
     const PixelBuffer& Screen() const { return screen_.Pixels(); }
-    // Copies shown so far (frames and repaints), and how many of them went as
-    // parts.
+    // Copies shown so far (frames and repaints).
     int Frames() const { return frames_; }
-    int PartFrames() const { return partFrames_; }
-    // The parts of the last copy, clipped to it, and every part's pixels
-    // added up over all copies.
-    const std::vector<FramePart>& LastParts() const { return lastParts_; }
-    std::int64_t SentPixels() const { return sentPixels_; }
-    // The size of the last copy.
-    int LastWidth() const { return lastWidth_; }
-    int LastHeight() const { return lastHeight_; }
 
 protected:
     Bitmap MakeBackBuffer(int width, int height) override;
@@ -37,12 +27,7 @@ protected:
 
 private:
     Bitmap screen_;
-    int lastWidth_ = 0;
-    int lastHeight_ = 0;
     int frames_ = 0;
-    int partFrames_ = 0;
-    std::int64_t sentPixels_ = 0;
-    std::vector<FramePart> lastParts_;
 };
 
 } // namespace nimbolo

@@ -26,7 +26,6 @@ void HostedForm::Run() {
         bool exists = false;
         SkipOnFailure([&] { exists = window_.HostSize(width, height); });
         if (!exists) {
-            hostGone_ = true;
             break;
         }
         SkipOnFailure([&] {
@@ -55,7 +54,6 @@ void HostedForm::HostConfigured(std::int32_t width, std::int32_t height) {
 }
 
 void HostedForm::HostDestroyed() {
-    hostGone_ = true;
     Stop();
 }
 

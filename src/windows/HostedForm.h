@@ -52,13 +52,10 @@ public:
     // Ends the show from outside.
     void Stop();
 
-    bool HostGone() const { return hostGone_; }
-
 private:
     ShowContext& show_;
     HostedFormWindow& window_;
     bool stopping_ = false;
-    bool hostGone_ = false;
     bool resizePending_ = false;
 };
 

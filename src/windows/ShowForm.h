@@ -99,11 +99,6 @@ public:
     void ForceUnload();
 
     bool Unloaded() const { return unloaded_; }
-    // The shows drawn, one per monitor (the first is the window's own).
-    std::size_t ShowCount() const { return 1 + extraShows_.size(); }
-    const ShowState& MonitorState(std::size_t index) const {
-        return index == 0 ? show_.state : extraShows_[index - 1]->state;
-    }
     bool Activated() const { return Activated_ != 0; }
     std::int32_t PlatformId() const { return PlatformId_; }
 

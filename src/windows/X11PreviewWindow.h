@@ -29,9 +29,6 @@ public:
     // Where the hook's messages go.
     void Attach(PreviewForm* form) { form_ = form; }
 
-    WindowId FormHandle() const { return static_cast<WindowId>(formWindow_); }
-    WindowId Picture1Handle() const { return static_cast<WindowId>(picture1_); }
-
     // PreviewFormWindow
     void HookCloseMessage() override { hooked_ = true; }
     bool GetClientRect(WindowId window, Rect& rect) override;

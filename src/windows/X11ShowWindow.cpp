@@ -204,14 +204,6 @@ void X11ShowWindow::SetFrameObserver(FrameObserver observer) {
     }
 }
 
-std::vector<unsigned long> X11ShowWindow::MonitorWindows() const {
-    std::vector<unsigned long> windows;
-    for (const Pane& pane : panes_) {
-        windows.push_back(pane.window);
-    }
-    return windows;
-}
-
 std::vector<ScreenRect> X11ShowWindow::MonitorRects() {
     std::vector<ScreenRect> monitors;
     display_->Trapped([&] { monitors = monitors_->Monitors(); });

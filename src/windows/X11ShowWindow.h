@@ -72,8 +72,6 @@ public:
 
     // Told around every frame copy.
     void SetFrameObserver(FrameObserver observer);
-    // The child windows the monitors' frames go to, in the monitors' order.
-    std::vector<unsigned long> MonitorWindows() const;
 
 private:
     void OnEvent(const _XEvent& event);
