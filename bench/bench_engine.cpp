@@ -142,10 +142,7 @@ struct RunningShow {
         state.LoopsPerTenth = 0;
         NoWindows windows;
         StartShow(context, windows);
-        state.SceneWidth = FrameWidth;
-        state.SceneHeight = FrameHeight;
-        state.CentreX = FrameWidth / 2;
-        state.CentreY = FrameHeight / 2;
+        SetSceneSize(state, FrameWidth, FrameHeight);
         InitScene(context);
         picName.SetBackColor(0);
         PrepareSprites(context, picName, window);

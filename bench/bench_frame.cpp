@@ -57,10 +57,7 @@ struct CrowdedShow final : SaverWindows {
         settings.UserFntNm = "Liberation Sans";
         settings.UserFntSz = 24;
         StartShow(context, *this);
-        state.SceneWidth = FrameWidth;
-        state.SceneHeight = FrameHeight;
-        state.CentreX = FrameWidth / 2;
-        state.CentreY = FrameHeight / 2;
+        SetSceneSize(state, FrameWidth, FrameHeight);
         InitScene(context);
         picName.SetBackColor(0);
         PrepareSprites(context, picName, window);

@@ -148,10 +148,7 @@ struct PhotoShow {
     }
     void Prepare() {
         ReleaseSprites(context);
-        state.SceneWidth = ScreenWidth;
-        state.SceneHeight = ScreenHeight;
-        state.CentreX = ScreenWidth / 2;
-        state.CentreY = ScreenHeight / 2;
+        SetSceneSize(state, ScreenWidth, ScreenHeight);
         InitScene(context);
         PrepareSprites(context, picName, window);
     }

@@ -10,6 +10,14 @@
 #include <algorithm>
 
 namespace nimbolo {
+
+void SetSceneSize(ShowState& state, std::int32_t width, std::int32_t height) {
+    state.SceneWidth = width;
+    state.SceneHeight = height;
+    state.CentreX = width / 2;
+    state.CentreY = height / 2;
+}
+
 namespace {
 
 template <typename Entry> void Place(ShowContext& show, Entry& entry) {

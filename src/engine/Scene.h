@@ -22,6 +22,9 @@ inline constexpr std::int16_t MaxSceneStars = 4800;
 std::int16_t ScenePicCount(const Settings& settings);
 std::int16_t SceneStarCount(const Settings& settings);
 
+// The scene is width x height and its flights start from its centre.
+void SetSceneSize(ShowState& state, std::int32_t width, std::int32_t height);
+
 // Allocates and places ScenePicCount pictures (when PicsEnabled) and
 // SceneStarCount stars (when StarEnabl) afresh; a list whose flag is off is left as it was. Needs
 // PicsEnabled from StartShow and the scene geometry from the window. Has no

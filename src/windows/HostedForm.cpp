@@ -28,12 +28,7 @@ void HostedForm::Run() {
         if (!exists) {
             break;
         }
-        SkipOnFailure([&] {
-            state.SceneWidth = width;
-            state.SceneHeight = height;
-            state.CentreX = state.SceneWidth / 2;
-            state.CentreY = state.SceneHeight / 2;
-        });
+        SkipOnFailure([&] { SetSceneSize(state, width, height); });
         SkipOnFailure(
             [&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
         SkipOnFailure([&] { InitScene(show_); });

@@ -23,12 +23,7 @@ void PreviewForm::Load() {
     const std::int32_t height = rect.height;
     SkipOnFailure([&] { window_.MovePicture1(0, 0, width, height); });
     SkipOnFailure([&] { window_.SetParentOfPicture1(state.PreviewParent); });
-    SkipOnFailure([&] {
-        state.SceneWidth = width;
-        state.SceneHeight = height;
-        state.CentreX = state.SceneWidth / 2;
-        state.CentreY = state.SceneHeight / 2;
-    });
+    SkipOnFailure([&] { SetSceneSize(state, width, height); });
     SkipOnFailure([&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
     SkipOnFailure([&] { InitScene(show_); });
     SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });

@@ -70,24 +70,13 @@ void ShowForm::MoveTwips(std::int32_t left, std::int32_t top, std::int32_t width
 }
 
 void ShowForm::Resize() {
-    ShowState& state = show_.state;
-    SkipOnFailure([&] {
-        state.SceneWidth = NearestInt32(window_.InnerWidth());
-        state.SceneHeight = NearestInt32(window_.InnerHeight());
-    });
-    SkipOnFailure([&] {
-        state.CentreX = state.SceneWidth / 2;
-        state.CentreY = state.SceneHeight / 2;
-    });
+    SetSceneSize(show_.state, window_.InnerWidth(), window_.InnerHeight());
 }
 
 void ShowForm::PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames) {
     ShowState& state = show.state;
     SkipOnFailure([&] { ReleaseSprites(show); });
-    state.SceneWidth = place.width;
-    state.SceneHeight = place.height;
-    state.CentreX = state.SceneWidth / 2;
-    state.CentreY = state.SceneHeight / 2;
+    SetSceneSize(state, place.width, place.height);
     SkipOnFailure([&] { InitScene(show); });
     SkipOnFailure([&] { PrepareSprites(show, window_.picName(), frames); });
 }

@@ -5,6 +5,7 @@
 #include "common/RowName.h"
 #include "support/PrintRow.h"
 #include "engine/ShowContext.h"
+#include "engine/Scene.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
 #include "common/Random.h"
@@ -30,10 +31,7 @@ struct TestShow {
 
     // Scene geometry as a saver window's load sets it.
     void SetScene(std::int32_t width, std::int32_t height) {
-        state.SceneWidth = width;
-        state.SceneHeight = height;
-        state.CentreX = width / 2;
-        state.CentreY = height / 2;
+        SetSceneSize(state, width, height);
     }
 
     Settings settings = DefaultSettings();

@@ -38,10 +38,7 @@ void HeadlessShow::Run(ShowContext& show) {
 
 void HeadlessShow::Load(ShowContext& show) {
     ShowState& state = show.state;
-    state.SceneWidth = width_;
-    state.SceneHeight = height_;
-    state.CentreX = width_ / 2;
-    state.CentreY = height_ / 2;
+    SetSceneSize(state, width_, height_);
     InitScene(show);
     PrepareSprites(show, picName_, area_);
     state.StopRequested = false;
