@@ -18,6 +18,8 @@ build_packages=(
     libx11-dev libxext-dev libxdamage-dev libxtst-dev
     # monitors (RandR, Xinerama)
     libxrandr-dev libxinerama-dev
+    # frames in step with the display (Present over XCB on Xlib's connection)
+    libxcb-present-dev libx11-xcb-dev
     # the icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies
     librsvg2-bin dpkg-dev file
 )
@@ -37,6 +39,8 @@ test_packages=(
     libxfixes-dev
     # bench/saver-cpu.sh finds the X server's process by its socket (ss)
     iproute2
+    # bench/pacing-cpu.sh measures the show beside a stock hack (starfish)
+    xscreensaver-data-extra
     # The nested two-monitor X server the monitor tests run on
     # (scripts/with-two-monitors.sh); xrandr and xrdb (x11-xserver-utils)
     # change monitors and X resources in the tests.

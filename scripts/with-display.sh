@@ -9,10 +9,12 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${NIMBOLO_FORCE_XVFB:-}" ] && xdpyinfo >/dev/n
 fi
 
 geometry="${NIMBOLO_XVFB_SCREEN:-1920x1080x24}"
+# More server options, split at blanks (-extension Present: a server without it).
+read -r -a extra_options <<< "${NIMBOLO_XVFB_OPTIONS:-}"
 # Xvfb picks a free display number itself and writes it to the given descriptor.
 # -noreset: the server must not reset when its last client leaves (tests open
 # and close connections one after another; a reset refuses new ones meanwhile).
-exec 3< <(Xvfb -displayfd 1 -screen 0 "$geometry" -nolisten tcp -noreset +extension MIT-SHM 2>/dev/null & echo "pid $!")
+exec 3< <(Xvfb -displayfd 1 -screen 0 "$geometry" -nolisten tcp -noreset +extension MIT-SHM "${extra_options[@]}" 2>/dev/null & echo "pid $!")
 read -r _ xvfb_pid <&3
 read -r display_number <&3 || true
 if [ -z "${display_number:-}" ]; then

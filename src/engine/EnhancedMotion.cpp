@@ -57,28 +57,35 @@ void FrameComposer::EnhancedStars() {
 
         // Far stars are single white pixels; near ones discs whose box
         // reaches away from the centre.
+        std::vector<std::uint32_t>& lives = show_.steps.StarLives;
+        const DrawnEntry entry = Drawn(lives, static_cast<std::int32_t>(k), star.X, star.Y);
         if (std::abs(std::int64_t{values_.SX}) < 4 && std::abs(std::int64_t{values_.SY}) < 4) {
             SkipOnFailure([&] {
-                DrawPoint(CheckedRound<std::int32_t>(star.X), CheckedRound<std::int32_t>(star.Y), StarWhite);
+                DrawPoint(CheckedRound<std::int32_t>(star.X), CheckedRound<std::int32_t>(star.Y), StarWhite,
+                          entry);
             });
         } else {
             SkipOnFailure([&] {
                 DrawDisc(CheckedRound<std::int32_t>(star.X), CheckedRound<std::int32_t>(star.Y),
                          CheckedRound<std::int32_t>(static_cast<double>(star.X) + values_.SX),
-                         CheckedRound<std::int32_t>(static_cast<double>(star.Y) + values_.SY));
+                         CheckedRound<std::int32_t>(static_cast<double>(star.Y) + values_.SY), entry);
             });
         }
 
         // Each test sees the star as the test before left it.
         const auto index = static_cast<std::int16_t>(k + 1);
-        if (star.X < 0.0F || static_cast<double>(star.X) > state_.SceneWidth) {
+        const auto respawn = [&] {
             SpawnStar(show_, index);
+            StartsAnew(lives, static_cast<std::int32_t>(k));
+        };
+        if (star.X < 0.0F || static_cast<double>(star.X) > state_.SceneWidth) {
+            respawn();
         }
         if (star.Y < 0.0F || static_cast<double>(star.Y) > state_.SceneHeight) {
-            SpawnStar(show_, index);
+            respawn();
         }
         if (star.Depth > 30.0F) {
-            SpawnStar(show_, index);
+            respawn();
         }
     }
 }
@@ -95,14 +102,15 @@ void FrameComposer::EnhancedPictures() {
             [&] { values_.PX = CheckedRound<std::int32_t>(static_cast<double>(pic.X) - values_.HW); });
         SkipOnFailure(
             [&] { values_.PY = CheckedRound<std::int32_t>(static_cast<double>(pic.Y) - values_.HH); });
-        DrawPicture(pic);
-        // Drawn once more at its old place; it shows at its new one from
-        // the next frame on.
         const double x = pic.X;
         const double y = pic.Y;
+        DrawPicture(index, pic, x, y);
+        // Drawn once more at its old place; it shows at its new one from
+        // the next frame on.
         if (x < -values_.HW || x > state_.SceneWidth + static_cast<double>(values_.HW) || y < -values_.HH ||
             y > state_.SceneHeight + static_cast<double>(values_.HH) || pic.Depth > 60.0F) {
             SpawnPic(show_, index);
+            StartsAnew(show_.steps.PicLives, index - 1);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/CheckedMath.h"
 #include "engine/RenderFrame.h"
 #include "engine/SceneBuffers.h"
+#include "engine/SceneSteps.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 
@@ -46,21 +47,31 @@ class FrameComposer {
 public:
     explicit FrameComposer(ShowContext& show);
 
-    // The scene moves first and records what to draw; then the buffer is
-    // blackened (except where a picture will overwrite everything) and the
-    // stars and pictures are painted in the order they were recorded.
-    void Compose();
+    // One step of the scene: everything moves and what to draw is recorded
+    // in the show's work lists.
+    void Move();
+    // Blackens the buffer (except where a picture will overwrite
+    // everything), then paints the stars and pictures of the work lists in
+    // the order they were recorded.
+    void Paint();
 
 private:
     // Recording, during the motion step.
-    void DrawPoint(std::int32_t x, std::int32_t y, ColorRef colour) {
-        buffers_.StarDraws.push_back({x, y, x, y, colour, false});
+    void DrawPoint(std::int32_t x, std::int32_t y, ColorRef colour, const DrawnEntry& entry) {
+        buffers_.StarDraws.push_back({x, y, x, y, colour, false, entry});
     }
-    void DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
-    // The picture at (PX, PY) in the size level L, in its colour.
-    void DrawPicture(const PicRecord& pic) {
-        buffers_.PictureDraws.push_back({values_.L, values_.PX, values_.PY, pic.ColourIndex});
+    void DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  const DrawnEntry& entry);
+    // The picture at (PX, PY) in the size level L, in its colour; centred on
+    // (x, y).
+    void DrawPicture(std::int16_t index, const PicRecord& pic, double x, double y) {
+        buffers_.PictureDraws.push_back({values_.L, values_.PX, values_.PY, pic.ColourIndex,
+                                         Drawn(show_.steps.PicLives, index - 1, x, y)});
     }
+    // The draw's entry, with the lives it has had so far.
+    static DrawnEntry Drawn(const std::vector<std::uint32_t>& lives, std::int32_t index, double x, double y);
+    // The entry starts anew: its next draw belongs to another life.
+    static void StartsAnew(std::vector<std::uint32_t>& lives, std::int32_t index);
 
     // Steps both models share.
     void Deepen(float& depth, double increment);
@@ -88,8 +99,6 @@ private:
         bool blended = false;
     };
     PictureCopy CopyFor(const PictureDraw& picture) const;
-    // Blackens, then paints the recorded stars and pictures.
-    void Paint();
     void Blacken();
     void CoverPicture(TileCover& cover, const PictureDraw& picture) const;
     void MarkDrawn(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);

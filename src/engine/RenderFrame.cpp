@@ -19,7 +19,7 @@ FrameComposer::FrameComposer(ShowContext& show)
     : show_(show), settings_(show.settings), state_(show.state), buffers_(show.buffers),
       back_(show.buffers.BackBuffer.Surface), zoom_(show.state.ZoomDivisor), top_(TopSizeLevel(show)) {}
 
-void FrameComposer::Compose() {
+void FrameComposer::Move() {
     // The work lists keep their memory from frame to frame.
     buffers_.StarDraws.clear();
     buffers_.PictureDraws.clear();
@@ -36,11 +36,25 @@ void FrameComposer::Compose() {
         SortDrawOrder(state_.DrawOrder, state_.Pics);
         stock ? StockPictures() : EnhancedPictures();
     }
-    Paint();
 }
 
-void FrameComposer::DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    buffers_.StarDraws.push_back({x1, y1, x2, y2, StarWhite, true});
+void FrameComposer::DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                             const DrawnEntry& entry) {
+    buffers_.StarDraws.push_back({x1, y1, x2, y2, StarWhite, true, entry});
+}
+
+DrawnEntry FrameComposer::Drawn(const std::vector<std::uint32_t>& lives, std::int32_t index, double x,
+                                double y) {
+    const auto at = static_cast<std::size_t>(index);
+    return {index, at < lives.size() ? lives[at] : 0U, static_cast<float>(x), static_cast<float>(y)};
+}
+
+void FrameComposer::StartsAnew(std::vector<std::uint32_t>& lives, std::int32_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= lives.size()) {
+        lives.resize(at + 1, 0U);
+    }
+    ++lives[at];
 }
 
 std::int16_t TopSizeLevel(const ShowContext& show) {
@@ -59,11 +73,22 @@ std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLeve
     return level;
 }
 
+void MoveScene(ShowContext& show) {
+    FrameComposer(show).Move();
+}
+
 void ComposeFrame(ShowContext& show) {
-    FrameComposer(show).Compose();
+    FrameComposer composer(show);
+    composer.Move();
+    composer.Paint();
 }
 
 void RenderFrame(ShowContext& show, FrameSink& frames) {
+    MoveScene(show);
+    PaintFrame(show, frames);
+}
+
+void PaintFrame(ShowContext& show, FrameSink& frames) {
     ShowState& state = show.state;
     SceneBuffers& buffers = show.buffers;
     const DirtyRegion& drawn = buffers.BackBufferDirty;
@@ -80,7 +105,7 @@ void RenderFrame(ShowContext& show, FrameSink& frames) {
         changed.Reset(state.SceneWidth, state.SceneHeight);
         addDrawn();
     }
-    ComposeFrame(show);
+    FrameComposer(show).Paint();
     const Bitmap& frame = buffers.BackBuffer.Bitmap;
     if (!parts || drawn.Whole()) {
         frames.PutFrame(frame, state.SceneWidth, state.SceneHeight);

@@ -23,6 +23,13 @@ void ComposeFrame(ShowContext& show);
 // rectangles that the last frame and this one drew.
 void RenderFrame(ShowContext& show, FrameSink& frames);
 
+// The two halves of a frame. MoveScene takes one step of the scene and
+// records what it draws in the show's work lists (StarDraws, PictureDraws);
+// PaintFrame paints what the work lists hold into the BackBuffer and sends
+// it to the sink as RenderFrame does.
+void MoveScene(ShowContext& show);
+void PaintFrame(ShowContext& show, FrameSink& frames);
+
 // The highest size level prepared for this show: 48 for an image, UserFntSz
 // for the message, halved in preview mode, always within 1 to 48.
 std::int16_t TopSizeLevel(const ShowContext& show);

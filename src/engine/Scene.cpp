@@ -1,11 +1,11 @@
 // Creation of the scene, and SpawnPic and SpawnStar over the placement rule.
 #include "engine/Scene.h"
 
+#include "common/CommonRoutines.h"
 #include "engine/CheckedMath.h"
 #include "engine/Placement.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "common/CommonRoutines.h"
 
 #include <algorithm>
 
@@ -51,6 +51,8 @@ std::int16_t SceneStarCount(const Settings& settings) {
 void InitScene(ShowContext& show) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
+    // A new scene starts its steps and its clock afresh.
+    show.steps = SceneSteps{};
     if (state.PicsEnabled != 0) {
         const std::int16_t count = ScenePicCount(settings);
         state.Pics.assign(static_cast<std::size_t>(count), PicRecord{});

@@ -32,6 +32,17 @@ struct MemorySurface {
     }
 };
 
+// Whom a draw shows: the star's or picture's index in its list (from 0), how
+// often that entry had started anew before, and its unrounded place (a
+// picture's centre). An in-between frame moves a draw towards the same
+// entry's draw of the next step, never to another life's.
+struct DrawnEntry {
+    std::int32_t index = -1;
+    std::uint32_t life = 0;
+    float x = 0.0F;
+    float y = 0.0F;
+};
+
 // A star as the motion step left it: a point, or a disc in a box whose
 // corners may come in either order.
 struct StarDraw {
@@ -41,6 +52,7 @@ struct StarDraw {
     std::int32_t y2;
     ColorRef colour;
     bool disc;
+    DrawnEntry entry;
 };
 
 // A picture's size level, place and colour when it was drawn.
@@ -49,6 +61,7 @@ struct PictureDraw {
     std::int32_t x;
     std::int32_t y;
     std::int16_t colourIndex;
+    DrawnEntry entry;
 };
 
 struct SceneBuffers {

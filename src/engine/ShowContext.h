@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/SceneBuffers.h"
+#include "engine/SceneSteps.h"
 
 namespace nimbolo {
 
@@ -25,6 +26,8 @@ struct ShowContext {
     Random& random;
     SystemServices& services;
     SceneBuffers buffers;
+    // The scene's steps on its clock; begun anew with every scene.
+    SceneSteps steps;
 };
 
 } // namespace nimbolo

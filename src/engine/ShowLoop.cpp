@@ -1,12 +1,14 @@
-// The show loop. Its pace is set by the monotonic clock: after each frame the
-// loop blocks in the platform's event wait until the idle phase is over, so
-// it uses no CPU between frames and keeps its pace under any load.
+// The show loop. Frames go out at the pace of their drawing area: where the
+// display says when a frame was shown, after that; elsewhere at most once a
+// refresh. Each frame shows the scene as its clock has it then, so the show's
+// speed is the same on every machine and display. Between frames the loop
+// blocks in the platform's event wait, handling events as they arrive.
 #include "engine/ShowLoop.h"
 
-#include "engine/CheckedMath.h"
-#include "engine/RenderFrame.h"
+#include "common/RuntimeError.h"
 #include "engine/ShowState.h"
 #include "engine/UnseenWait.h"
+#include "platform/FrameSink.h"
 #include "platform/SystemServices.h"
 #include "platform/WindowSystem.h"
 
@@ -16,82 +18,80 @@
 namespace nimbolo {
 namespace {
 
-// Draws frames while `goOn` holds, pacing them by `pacer`'s clock and
-// waiting while nobody can see them; `frame` draws one and says whether
-// there is anything left to draw.
-void RunLoop(ShowContext& pacer, VisibilityWatch& watch, const std::function<bool()>& goOn,
-             const std::function<bool()>& frame) {
-    double lateness = 0;
-    while (goOn()) {
-        if (!WaitUntilSeen(pacer, watch, goOn)) {
-            continue;
-        }
-        if (!frame()) {
-            break;
-        }
-        lateness = RunIdlePhase(pacer, lateness);
+constexpr float FullScreenRampDivisor = 100.0F;
+constexpr float PreviewRampDivisor = 200.0F;
+
+// The longest wait for events, so that the loop's tests (the preview's host)
+// are asked now and then even while nothing happens.
+constexpr double LongestWait = 0.5;
+// The shortest: a wait that ends at once would spin.
+constexpr double ShortestWait = 0.0005;
+
+// Draws the show's next frame when its drawing area takes one and the frame
+// would show something new. Returns when to look again at the latest.
+double DrawIfDue(ShowContext& show, FrameSink& frames, double now, float rampDivisor) {
+    const bool inBetween = InBetweenFrames(show.settings);
+    const FramePace pace = frames.Pace(now);
+    if (!pace.ready) {
+        return pace.askAgainAt;
     }
+    if (!FrameDue(show, pace.shownAt, inBetween)) {
+        // Until the frame that would be seen at the next step.
+        return NextStepTime(show) - (pace.shownAt - now);
+    }
+    SkipOnFailure([&] { DrawSceneAt(show, frames, pace.shownAt, rampDivisor, inBetween); });
+    return frames.Pace(now).askAgainAt;
 }
 
-void DrawFrame(ShowContext& show, FrameSink& frames, float rampDivisor) {
-    AdvanceRamp(show, rampDivisor);
-    SkipOnFailure([&] { RenderFrame(show, frames); });
+// Draws the shows while `goOn` holds, each at its drawing area's pace, and
+// waits while nobody can see them; no shows end the loop.
+void RunLoop(ShowContext& pacer, VisibilityWatch& watch, const std::function<bool()>& goOn,
+             const std::function<std::vector<ShowOnScreen>()>& shows, float rampDivisor) {
+    SystemServices& services = pacer.services;
+    while (goOn()) {
+        bool resume = false;
+        if (!watch.CanBeSeen(services.MonotonicSeconds())) {
+            if (!WaitUntilSeen(pacer, watch, goOn)) {
+                continue;
+            }
+            resume = true;
+        }
+        std::vector<ShowOnScreen> onScreen;
+        SkipOnFailure([&] { onScreen = shows(); });
+        if (onScreen.empty()) {
+            break;
+        }
+        const double now = services.MonotonicSeconds();
+        double wake = now + LongestWait;
+        for (const ShowOnScreen& one : onScreen) {
+            SceneSteps& steps = one.show->steps;
+            // The time nobody could see the show is not caught up.
+            if (resume && steps.Clock.Started()) {
+                steps.Clock.Resume(now);
+            }
+            wake = std::min(wake, DrawIfDue(*one.show, *one.frames, now, rampDivisor));
+        }
+        // At least one round of events after every pass, also when the next
+        // frame is due at once.
+        SkipOnFailure([&] { services.WaitForEvents(std::max(wake, now + ShortestWait)); });
+    }
 }
 
 } // namespace
-
-void AdvanceRamp(ShowContext& show, float divisor) {
-    ShowState& state = show.state;
-    const float limit = static_cast<float>(state.WarpSpeed) / divisor;
-    if (state.WarpRamp < limit) {
-        SkipOnFailure([&] { state.WarpRamp = CheckedSingle(static_cast<double>(state.WarpRamp) * 2.0); });
-    }
-}
-
-double IdlePhaseSeconds(std::int16_t warpSpeed) {
-    return std::max(100 - std::int32_t{warpSpeed}, 0) / 1000.0;
-}
-
-double RunIdlePhase(ShowContext& show, double lateness) {
-    ShowState& state = show.state;
-    SystemServices& services = show.services;
-    // The deadline is fixed once; events that arrive early wake the wait,
-    // which then goes on to the same deadline.
-    const double length = IdlePhaseSeconds(state.WarpSpeed);
-    const double deadline = services.MonotonicSeconds() + std::max(length - std::max(lateness, 0.0), 0.0);
-    double now = 0;
-    do {
-        SkipOnFailure([&] { services.WaitForEvents(deadline); });
-        now = services.MonotonicSeconds();
-        if (state.StopRequested) {
-            return 0;
-        }
-    } while (now < deadline);
-    // Only a phase's own length can be made up in the next one.
-    return length > 0 ? std::min(now - deadline, length) : 0;
-}
 
 void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch) {
     RunLoop(
         show, watch, [&] { return !show.state.StopRequested; },
         [&] {
-            DrawFrame(show, frames, 100.0F);
-            return true;
-        });
+            return std::vector<ShowOnScreen>{{&show, &frames}};
+        },
+        FullScreenRampDivisor);
 }
 
 void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
                   VisibilityWatch& watch) {
     RunLoop(
-        pacer, watch, [&] { return !pacer.state.StopRequested; },
-        [&] {
-            std::vector<ShowOnScreen> now;
-            SkipOnFailure([&] { now = shows(); });
-            for (const ShowOnScreen& one : now) {
-                DrawFrame(*one.show, *one.frames, 100.0F);
-            }
-            return !now.empty();
-        });
+        pacer, watch, [&] { return !pacer.state.StopRequested; }, shows, FullScreenRampDivisor);
 }
 
 void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows, VisibilityWatch& watch) {
@@ -103,9 +103,9 @@ void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows,
             return hostExists && !show.state.StopRequested;
         },
         [&] {
-            DrawFrame(show, frames, 200.0F);
-            return true;
-        });
+            return std::vector<ShowOnScreen>{{&show, &frames}};
+        },
+        PreviewRampDivisor);
 }
 
 } // namespace nimbolo

@@ -1,8 +1,11 @@
-// The show loop: the start-up ramp before every frame, the frame, and an idle
-// phase of fixed length in which window events run, until a stop is requested
-// or the preview's host window is gone.
+// The show loop: frames at the pace of the drawing area (one per refresh of
+// its monitor at most), each showing the scene as its clock has it when the
+// frame is seen, and window events in between, until a stop is requested or
+// the preview's host window is gone.
 #pragma once
 
+#include "engine/SceneClock.h"
+#include "engine/SceneSteps.h"
 #include "engine/ShowContext.h"
 #include "platform/ShowVisibility.h"
 
@@ -18,7 +21,8 @@ class WindowSystem;
 // The full-screen variant, run from the show window's first activation. The
 // caller clears StopRequested right before. Ramp limit WarpSpeed / 100.
 // While `watch` says nobody can see the window, no frame is composed: the
-// loop waits for events (WaitUntilSeen) and draws again once it can be seen.
+// loop waits for events (WaitUntilSeen) and the scene resumes, where it was,
+// once it can be seen.
 void RunShowLoop(ShowContext& show, FrameSink& frames, VisibilityWatch& watch = AlwaysSeen());
 
 // One show of several drawn side by side (one per monitor) and where its
@@ -28,11 +32,10 @@ struct ShowOnScreen {
     FrameSink* frames = nullptr;
 };
 
-// The full-screen variant over several shows: each frame, every show's ramp
-// and frame in turn, then one idle phase, paced and stopped by the first
-// show's state. `shows` is asked at the top of every frame, so that a caller
-// may lay the shows out anew (monitors added, removed or resized); no shows
-// end the loop.
+// The full-screen variant over several shows: each show draws at the pace of
+// its own drawing area, stopped by the first show's state. `shows` is asked
+// on every round, so that a caller may lay the shows out anew (monitors
+// added, removed or resized); no shows end the loop.
 void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowContext& pacer,
                   VisibilityWatch& watch);
 
@@ -41,21 +44,5 @@ void RunShowsLoop(const std::function<std::vector<ShowOnScreen>()>& shows, ShowC
 // WarpSpeed / 200.
 void RunPreviewLoop(ShowContext& show, FrameSink& frames, WindowSystem& windows,
                     VisibilityWatch& watch = AlwaysSeen());
-
-// Doubles WarpRamp while it is below the limit (WarpSpeed / divisor, compared
-// in 32-bit floats).
-void AdvanceRamp(ShowContext& show, float divisor);
-
-// The length of the idle phase after a frame at this speed, in seconds:
-// (100 - WarpSpeed) per cent of a tenth of a second, none above 100.
-double IdlePhaseSeconds(std::int16_t warpSpeed);
-
-// The idle phase after one frame: waits on the monotonic clock for
-// IdlePhaseSeconds less `lateness` (how late the last phase ended, never
-// below an empty phase), dispatching events as they arrive, so that a busy
-// machine's late wake-ups do not slow the pace. At least one round of events
-// runs, also for an empty phase; the phase ends at once when a handler has
-// set StopRequested. Returns how late this phase ended (0 when stopped).
-double RunIdlePhase(ShowContext& show, double lateness = 0);
 
 } // namespace nimbolo

@@ -53,7 +53,9 @@ void FrameComposer::StockRecycle(float& x, float& y) {
 }
 
 void FrameComposer::StockStars() {
-    for (StarRecord& star : state_.Stars) {
+    std::vector<std::uint32_t>& lives = show_.steps.StarLives;
+    for (std::size_t k = 0; k < state_.Stars.size(); ++k) {
+        StarRecord& star = state_.Stars[k];
         StockMove(star.X, driftX_);
         StockMove(star.Y, driftY_);
         // Beyond 32,767 the step fails and the brightness stays (it shows
@@ -63,13 +65,16 @@ void FrameComposer::StockStars() {
             StockRecycle(star.X, star.Y);
             const double r3 = show_.random.Next();
             SkipOnFailure([&] { star.Brightness = CheckedRound<std::int16_t>(r3 * 20 + 50); });
+            StartsAnew(lives, static_cast<std::int32_t>(k));
         }
     }
-    for (const StarRecord& star : state_.Stars) {
+    for (std::size_t k = 0; k < state_.Stars.size(); ++k) {
+        const StarRecord& star = state_.Stars[k];
+        const double x = state_.SceneWidth / 2 + static_cast<double>(star.X);
+        const double y = state_.SceneHeight / 2 + static_cast<double>(star.Y);
         SkipOnFailure([&] {
-            DrawPoint(CheckedRound<std::int32_t>(state_.SceneWidth / 2 + static_cast<double>(star.X)),
-                      CheckedRound<std::int32_t>(state_.SceneHeight / 2 + static_cast<double>(star.Y)),
-                      StarGrey(star.Brightness));
+            DrawPoint(CheckedRound<std::int32_t>(x), CheckedRound<std::int32_t>(y), StarGrey(star.Brightness),
+                      Drawn(lives, static_cast<std::int32_t>(k), x, y));
         });
     }
 }
@@ -85,6 +90,7 @@ void FrameComposer::StockPictures() {
             // colour for the whole show.
             StockRecycle(pic.X, pic.Y);
             pic.Depth = 0.0F;
+            StartsAnew(show_.steps.PicLives, index - 1);
         }
     }
     for (const std::int16_t index : state_.DrawOrder) {
@@ -98,7 +104,8 @@ void FrameComposer::StockPictures() {
             values_.PY =
                 CheckedRound<std::int32_t>(state_.SceneHeight / 2 + static_cast<double>(pic.Y) - values_.HH);
         });
-        DrawPicture(pic);
+        DrawPicture(index, pic, state_.SceneWidth / 2 + static_cast<double>(pic.X),
+                    state_.SceneHeight / 2 + static_cast<double>(pic.Y));
     }
 }
 

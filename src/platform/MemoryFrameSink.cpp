@@ -2,12 +2,14 @@
 #include "platform/MemoryFrameSink.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace nimbolo {
 
-MemoryFrameSink::MemoryFrameSink(int width, int height, Xrgb fill)
-    : screen_(Bitmap::Create(PixelFormat::Xrgb32, width, height)) {
+MemoryFrameSink::MemoryFrameSink(int width, int height, Xrgb fill, double refreshRate)
+    : screen_(Bitmap::Create(PixelFormat::Xrgb32, width, height)),
+      refreshRate_(refreshRate > 0 ? refreshRate : DefaultRefreshRate) {
     const PixelBuffer& screen = screen_.Pixels();
     for (int y = 0; y < screen.height; ++y) {
         std::fill_n(screen.ColourRow(y), screen.width, fill);
@@ -18,22 +20,21 @@ Bitmap MemoryFrameSink::MakeBackBuffer(int width, int height) {
     return Bitmap::Create(PixelFormat::Xrgb32, width, height);
 }
 
-bool MemoryFrameSink::Show(const PixelBuffer& pixels, int width, int height,
-                           const std::vector<FramePart>& parts) {
+bool MemoryFrameSink::Show(const PixelBuffer& pixels, const std::vector<FramePart>& parts, Copy) {
     ++frames_;
     const PixelBuffer& screen = screen_.Pixels();
-    if (pixels.IsEmpty() || pixels.format != PixelFormat::Xrgb32) {
-        return false;
-    }
-    const std::vector<FramePart> inside = ClipFrameParts(parts, std::min({width, pixels.width, screen.width}),
-                                                         std::min({height, pixels.height, screen.height}));
-    for (const FramePart& part : inside) {
-        for (int y = part.y; y < part.y + part.height; ++y) {
+    bool copied = false;
+    for (const FramePart& part : parts) {
+        // What lies beyond a screen smaller than the frame is not shown.
+        const auto right = static_cast<int>(std::min<std::int64_t>(part.Right(), screen.width));
+        const auto bottom = static_cast<int>(std::min<std::int64_t>(part.Bottom(), screen.height));
+        for (int y = part.y; y < bottom && part.x < right; ++y) {
             std::memcpy(screen.ColourRow(y) + part.x, pixels.ColourRow(y) + part.x,
-                        static_cast<std::size_t>(part.width) * sizeof(Xrgb));
+                        static_cast<std::size_t>(right - part.x) * sizeof(Xrgb));
+            copied = true;
         }
     }
-    return !inside.empty();
+    return copied;
 }
 
 } // namespace nimbolo

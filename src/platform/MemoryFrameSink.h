@@ -12,8 +12,9 @@ namespace nimbolo {
 class MemoryFrameSink final : public FrameSink {
 public:
     // A drawing area of width x height filled with `fill`, which a frame
-    // covers only where it puts something.
-    MemoryFrameSink(int width, int height, Xrgb fill = 0);
+    // covers only where it puts something, refreshed `refreshRate` times a
+    // second.
+    MemoryFrameSink(int width, int height, Xrgb fill = 0, double refreshRate = DefaultRefreshRate);
 
     // What the drawing area shows.
     const PixelBuffer& Screen() const { return screen_.Pixels(); }
@@ -22,11 +23,13 @@ public:
 
 protected:
     Bitmap MakeBackBuffer(int width, int height) override;
-    // Copies the parts, clipped to the frame and the screen, onto the screen.
-    bool Show(const PixelBuffer& pixels, int width, int height, const std::vector<FramePart>& parts) override;
+    // Copies the parts onto the screen, as far as the screen reaches.
+    bool Show(const PixelBuffer& pixels, const std::vector<FramePart>& parts, Copy copy) override;
+    double RefreshInterval() const override { return 1.0 / refreshRate_; }
 
 private:
     Bitmap screen_;
+    double refreshRate_;
     int frames_ = 0;
 };
 

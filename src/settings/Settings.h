@@ -30,6 +30,9 @@ struct Settings {
     std::string ImageName;
     std::string ImagePath;
     std::int16_t TransPrnt = 0;
+    // Frames between the scene's steps show every star and picture on its
+    // way (even motion); 0 shows whole steps only.
+    std::int16_t SmoothMot = 0;
 
     bool operator==(const Settings&) const = default;
 };
@@ -58,7 +61,7 @@ struct SaveResult {
     explicit operator bool() const { return Saved; }
 };
 
-// Writes all 19 keys at once: the other sections, keys, comments and blank
+// Writes all 20 keys at once: the other sections, keys, comments and blank
 // lines of an existing file are kept, the new text replaces the file
 // atomically and missing folders are created. A failed save leaves the old
 // file as it was. Never throws.

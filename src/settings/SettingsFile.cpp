@@ -1,4 +1,4 @@
-// LoadSettings and SaveSettings: the 19 keys of the settings file, their
+// LoadSettings and SaveSettings: the 20 keys of the settings file, their
 // defaults and their conversions, over the INI reader and writer.
 #include "common/Conversions.h"
 #include "common/RuntimeError.h"
@@ -23,7 +23,7 @@ struct SettingsKey {
 
 // In the order in which the file is read and written.
 // clang-format off
-const std::array<SettingsKey, 19> SettingsKeys{{
+const std::array<SettingsKey, 20> SettingsKeys{{
     {"Playspeed", &Settings::Playspeed, "70"},
     {"NumPics", &Settings::NumPics, "15"},
     {"UserText", &Settings::UserText, "ZEB"},
@@ -43,6 +43,7 @@ const std::array<SettingsKey, 19> SettingsKeys{{
     {"ImageName", &Settings::ImageName, ""},
     {"ImagePath", &Settings::ImagePath, {}, true},
     {"TransPrnt", &Settings::TransPrnt, "0"},
+    {"SmoothMot", &Settings::SmoothMot, "-1"},
 }};
 // clang-format on
 

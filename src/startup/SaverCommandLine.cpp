@@ -54,6 +54,8 @@ constexpr std::array SwitchOptions{
     SwitchOption{"enhanced", &SaverOverrides::Stock, false},
     SwitchOption{"transparent", &SaverOverrides::Transparent, true},
     SwitchOption{"no-transparent", &SaverOverrides::Transparent, false},
+    SwitchOption{"smooth", &SaverOverrides::Smooth, true},
+    SwitchOption{"no-smooth", &SaverOverrides::Smooth, false},
 };
 
 // Whole numbers within the ranges the setup dialog allows. The stars start
@@ -397,6 +399,7 @@ void ApplySaverOverrides(const SaverOverrides& o, Settings& settings) {
         settings.StockField = *o.Stock ? 1 : 0;
     }
     setFlag(o.Transparent, settings.TransPrnt);
+    setFlag(o.Smooth, settings.SmoothMot);
     if (o.Text) {
         settings.IsImage = 0;
     }
@@ -440,6 +443,7 @@ std::string SaverUsage(std::string_view program) {
            "  --stock, --enhanced         the motion model\n"
            "  --picture FILE              a picture flies instead of the message\n"
            "  --transparent, --no-transparent  the picture's background colour is see-through\n"
+           "  --smooth, --no-smooth       even motion between the show's steps, or whole steps only\n"
            "\n"
            "Without a window option the window named by $XSCREENSAVER_WINDOW is used.\n"
            "Options take one or two dashes, and a value after a blank or '='.\n"

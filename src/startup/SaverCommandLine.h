@@ -40,6 +40,7 @@ struct SaverOverrides {
     std::optional<bool> Stock;
     std::optional<std::string> Picture; // an absolute path to an existing file
     std::optional<bool> Transparent;
+    std::optional<bool> Smooth;
 
     bool operator==(const SaverOverrides&) const = default;
 };

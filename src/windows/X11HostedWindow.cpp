@@ -30,7 +30,7 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::Open(std::shared_ptr<X11Displa
 
 X11HostedWindow::X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host)
     : display_(std::move(display)), pump_(pump), host_(host) {
-    output_ = std::make_unique<X11FrameOutput>(display_, host_, true, &pump_);
+    output_ = std::make_unique<X11FrameOutput>(display_, host_, &pump_);
     // Adds map and visibility events to those Open selected.
     visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, host_);
     picName_.SetBackColor(0);

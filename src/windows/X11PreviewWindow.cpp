@@ -65,7 +65,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
     XMapWindow(x, picture1_);
     XSync(x, False);
 
-    output_ = std::make_unique<X11FrameOutput>(display_, picture1_, true, &pump_);
+    output_ = std::make_unique<X11FrameOutput>(display_, picture1_, &pump_);
     visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, picture1_);
     picName_.SetBackColor(0);
     // The message's points become pixels at the desktop's resolution.

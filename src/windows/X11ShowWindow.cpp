@@ -169,7 +169,7 @@ void X11ShowWindow::AddPane() {
     Pane pane;
     pane.window = CreateFrameWindow(x, window_, 0, 0, ExposureMask, false, pane.colormap);
     XMapWindow(x, pane.window);
-    pane.output = std::make_unique<X11FrameOutput>(display_, pane.window, true, &pump_);
+    pane.output = std::make_unique<X11FrameOutput>(display_, pane.window, &pump_);
     pane.output->SetFrameObserver(frameObserver_);
     X11FrameOutput* output = pane.output.get();
     const unsigned long paneWindow = pane.window;

@@ -22,7 +22,9 @@ public:
 } // namespace
 
 HeadlessShow::HeadlessShow(int width, int height, FrameHandler handler)
-    : width_(width), height_(height), handler_(std::move(handler)), area_(width, height) {
+    : width_(width), height_(height), handler_(std::move(handler)),
+      // Refreshed so often that every step of the show gets a frame of its own.
+      area_(width, height, 0, 1e6) {
     area_.SetFrameObserver([this](FrameCopy copy) {
         if (copy == FrameCopy::Done) {
             Shown();
@@ -38,6 +40,8 @@ void HeadlessShow::Run(ShowContext& show) {
 
 void HeadlessShow::Load(ShowContext& show) {
     ShowState& state = show.state;
+    // Frame n is step n: whole steps only.
+    show.settings.SmoothMot = 0;
     SetSceneSize(state, width_, height_);
     InitScene(show);
     PrepareSprites(show, picName_, area_);

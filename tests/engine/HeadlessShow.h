@@ -1,8 +1,8 @@
 // A show without a display: stands in for the saver windows (scene size,
 // InitScene, PrepareSprites, the show loop, ReleaseSprites) with a drawing
 // area in memory that gets the frames as a window would, and hands every
-// finished frame to a callback. Used by the engine tests and by the
-// render_show tool.
+// finished frame to a callback. Frames show whole steps, one frame a step. Used by the engine tests and by
+// the render_show tool.
 #pragma once
 
 #include "engine/ShowContext.h"

@@ -1,6 +1,8 @@
-// The show loop: the ramp table of both variants, the idle phase after each
-// frame on the monotonic clock, events during it, stopping, a withdrawn stop,
-// and the preview's host going away.
+// The show loop on a fake clock: the steps the scene takes over time at
+// each speed whatever the frame rate, the ramp's doubling per step, late and
+// very late frames, one frame per refresh, events between frames, stopping,
+// a withdrawn stop, the preview's host going away, and the pause while
+// nobody can see the show.
 #include "EngineFixture.h"
 
 #include "engine/RenderFrame.h"
@@ -55,220 +57,246 @@ INSTANTIATE_TEST_SUITE_P(Table, RampTest,
                                          RampCase{"PreviewFastest", 100, 200.0F, 13, 0.8192}),
                          RowName{});
 
-// A drawing area that records the ramp and the monotonic time of every frame
-// and can stop the show after a number of event rounds, the way a key pressed
-// during the idle phase would.
+// A drawing area refreshed `rate` times a second that records, for every
+// frame put, the time, the steps taken by then and the ramp, and can act
+// after a frame (a key pressed, a window hidden).
+class RecordingArea final : public FrameSink {
+public:
+    RecordingArea(ShowContext& show, double rate) : refresh_(1.0 / rate) {
+        SetFrameObserver([this, &show](FrameCopy copy) {
+            if (copy != FrameCopy::Done) {
+                return;
+            }
+            times.push_back(show.services.MonotonicSeconds());
+            steps.push_back(show.steps.Taken);
+            ramps.push_back(show.state.WarpRamp);
+            if (afterFrame) {
+                afterFrame(static_cast<int>(times.size()));
+            }
+            // A safety net: no test runs this many frames.
+            if (times.size() > 5000) {
+                show.state.StopRequested = true;
+            }
+        });
+    }
+
+    std::vector<double> times;
+    std::vector<std::int64_t> steps;
+    std::vector<float> ramps;
+    std::function<void(int)> afterFrame;
+
+protected:
+    Bitmap MakeBackBuffer(int, int) override { return {}; }
+    bool Show(const PixelBuffer&, const std::vector<FramePart>&, Copy) override { return true; }
+    double RefreshInterval() const override { return refresh_; }
+
+private:
+    double refresh_;
+};
+
 class LoopTest : public testing::Test {
 protected:
     LoopTest() {
         show.state.WarpSpeed = 74;
         show.state.WarpRamp = 0.0001F;
-        target.ramp = &show.state.WarpRamp;
-        target.services = &show.services;
-        show.services.SetProcessPendingEventsHook([this] { OnEventRound(); });
+        show.settings.SmoothMot = 0;
+        show.SetScene(200, 150);
+        InitScene(show.context);
     }
 
-    struct Target final : FrameSink {
-        Bitmap MakeBackBuffer(int, int) override { return {}; }
-        bool Show(const PixelBuffer&, int, int, const std::vector<FramePart>&) override {
-            ramps.push_back(*ramp);
-            times.push_back(services->MonotonicSeconds());
-            if (afterFrame) {
-                afterFrame(static_cast<int>(ramps.size()));
-            }
-            return true;
-        }
-        const float* ramp = nullptr;
-        FakeSystemServices* services = nullptr;
-        std::vector<float> ramps;
-        std::vector<double> times;
-        std::function<void(int)> afterFrame;
-    };
-
-    int Frames() const { return static_cast<int>(target.ramps.size()); }
-    int Rounds() const { return show.services.ProcessPendingEventsCalls(); }
+    int Frames() const { return static_cast<int>(area.times.size()); }
     double Now() { return show.services.MonotonicSeconds(); }
 
-    // Round `round` (1-based, counted over the whole show) runs `handler`.
-    void OnRound(int round, std::function<void()> handler) {
-        handlers.emplace_back(round, std::move(handler));
-    }
-
-    void OnEventRound() {
-        for (auto& [round, handler] : handlers) {
-            if (round == Rounds()) {
-                handler();
-            }
-        }
-        // A safety net: no test runs more than 100 frames.
-        if (Frames() > 100) {
-            show.state.StopRequested = true;
-        }
+    // Stops the show `seconds` from now, as a key would.
+    void StopAfter(double seconds) {
+        show.services.ArriveAt(Now() + seconds, [this] { show.state.StopRequested = true; });
     }
 
     TestShow show;
-    Target target;
-    std::vector<std::pair<int, std::function<void()>>> handlers;
+    RecordingArea area{show.context, 60.0};
 };
 
-TEST_F(LoopTest, RendersWithTheDoubledRampFromTheFirstFrame) {
-    OnRound(20, [&] { show.state.StopRequested = true; });
-    RunShowLoop(show.context, target);
+struct PaceRow {
+    const char* name;
+    std::int16_t warpSpeed;
+    bool inBetween;
+    double refreshRate;
+};
+
+class StepsOverTime : public LoopTest, public testing::WithParamInterface<PaceRow> {};
+
+// Whatever the refresh rate and the frame type, the scene takes the steps
+// its clock gives it: one at the start and one every period after; no
+// refresh gets two frames.
+TEST_P(StepsOverTime, FollowTheClockAtEverySpeed) {
+    const PaceRow& row = GetParam();
+    show.state.WarpSpeed = row.warpSpeed;
+    show.settings.SmoothMot = row.inBetween ? -1 : 0;
+    RecordingArea paced(show.context, row.refreshRate);
+    StopAfter(3.0);
+    const double start = Now();
+    RunShowLoop(show.context, paced);
+    ASSERT_GT(paced.times.size(), 1U);
+    const double period = StepPeriod(row.warpSpeed);
+    for (std::size_t frame = 0; frame < paced.times.size(); ++frame) {
+        // With in-between frames the scene runs one step ahead.
+        const auto due =
+            static_cast<std::int64_t>(std::floor((paced.times[frame] - start) / period + 1e-9)) + 1;
+        EXPECT_EQ(paced.steps[frame], due + (row.inBetween ? 1 : 0)) << frame;
+        if (frame > 0) {
+            EXPECT_GE(paced.times[frame] - paced.times[frame - 1], 1.0 / row.refreshRate - 1e-9) << frame;
+        }
+    }
+    const double perSecond = static_cast<double>(paced.times.size()) / 3.0;
+    // Every refresh gets a frame with in-between frames; whole steps only
+    // need a frame when a step falls due.
+    EXPECT_NEAR(perSecond, row.inBetween ? row.refreshRate : std::min(row.refreshRate, 1.0 / period), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StepsOverTime,
+                         testing::Values(PaceRow{"SlowestWholeSteps", 16, false, 60.0},
+                                         PaceRow{"SlowestInBetween", 16, true, 60.0},
+                                         PaceRow{"DefaultWholeSteps", 74, false, 60.0},
+                                         PaceRow{"DefaultInBetween", 74, true, 60.0},
+                                         PaceRow{"DefaultOn144Hz", 74, true, 144.0},
+                                         PaceRow{"FastestWholeSteps", 100, false, 60.0},
+                                         PaceRow{"FastestInBetween", 100, true, 60.0},
+                                         PaceRow{"FastestOn30Hz", 100, false, 30.0}),
+                         RowName{});
+
+// The ramp doubles once a step, as it did once a frame: at the top speed a
+// frame takes several steps and the ramp is at its end within the first few.
+TEST_F(LoopTest, TheRampDoublesOncePerStep) {
+    show.state.WarpSpeed = 100;
+    StopAfter(0.5);
+    RunShowLoop(show.context, area);
+    ASSERT_GT(Frames(), 4);
+    for (int frame = 0; frame < Frames(); ++frame) {
+        const auto doublings = static_cast<int>(std::min<std::int64_t>(area.steps[frame], 14));
+        EXPECT_EQ(area.ramps[frame], std::ldexp(0.0001F, doublings)) << frame;
+    }
+    EXPECT_GT(area.steps[0], 0);
+    EXPECT_GT(area.steps[1] - area.steps[0], 1) << "several steps between two refreshes";
+}
+
+// A busy machine wakes late: frames come less often, but each catches up the
+// steps the clock gave, so the scene keeps its pace.
+TEST_F(LoopTest, LateFramesCatchUpInSteps) {
+    show.services.SetWakeUpDelay(0.1);
+    StopAfter(2.0);
+    const double start = Now();
+    RunShowLoop(show.context, area);
+    ASSERT_GT(Frames(), 5);
+    EXPECT_LT(Frames(), 2.0 / 0.1 + 1);
+    for (int frame = 0; frame < Frames(); ++frame) {
+        EXPECT_EQ(area.steps[frame],
+                  static_cast<std::int64_t>(std::floor((area.times[frame] - start) / 0.030)) + 1)
+            << frame;
+    }
+}
+
+// A machine suspended for an hour does not run 120,000 steps when it wakes:
+// a quarter second of them, then the pace as before.
+TEST_F(LoopTest, AFrameAfterASuspendCatchesUpAQuarterSecondAtMost) {
+    area.afterFrame = [&](int frame) {
+        if (frame == 10) {
+            show.services.AdvanceMonotonic(3600.0);
+        }
+        if (frame == 20) {
+            show.state.StopRequested = true;
+        }
+    };
+    RunShowLoop(show.context, area);
     ASSERT_EQ(Frames(), 20);
-    EXPECT_EQ(target.ramps[0], 0.0002F);
-    EXPECT_LT(target.ramps[11], 0.74F);
-    EXPECT_NEAR(target.ramps[12], 0.8192, 1e-6);
-    EXPECT_EQ(target.ramps[19], target.ramps[12]);
+    EXPECT_LE(area.steps[10] - area.steps[9], 9);
+    EXPECT_GE(area.steps[10] - area.steps[9], 1);
+    EXPECT_LE(area.steps[11] - area.steps[10], 1);
 }
 
-struct IdleCase {
-    const char* name;
-    std::int16_t warpSpeed;
-    double idleSeconds;
-};
-
-class IdlePhaseTest : public LoopTest, public testing::WithParamInterface<IdleCase> {};
-
-// The time between frames is the idle phase, on the monotonic clock, with one
-// event round when nothing arrives; the calibrated counts play no part.
-TEST_P(IdlePhaseTest, FollowsEveryFrameWithItsLengthOnTheClock) {
-    const IdleCase& row = GetParam();
-    show.state.WarpSpeed = row.warpSpeed;
-    show.state.LoopsPerTenth = 512;
-    show.state.FrameDelayLoops = 1000000;
-    EXPECT_DOUBLE_EQ(IdlePhaseSeconds(row.warpSpeed), row.idleSeconds);
-    OnRound(5, [&] { show.state.StopRequested = true; });
-    RunShowLoop(show.context, target);
-    ASSERT_EQ(Frames(), 5);
-    EXPECT_EQ(Rounds(), 5);
-    EXPECT_EQ(show.services.WaitForEventsCalls(), 5);
-    for (int frame = 1; frame < Frames(); ++frame) {
-        EXPECT_NEAR(target.times[frame] - target.times[frame - 1], row.idleSeconds, 1e-9) << frame;
-    }
-    EXPECT_NEAR(Now() - target.times.back(), row.idleSeconds, 1e-9);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, IdlePhaseTest,
-                         testing::Values(IdleCase{"Slowest", 16, 0.084}, IdleCase{"Default", 74, 0.026},
-                                         IdleCase{"Fastest", 100, 0.0},
-                                         // Out-of-range speeds from a hand-edited file:
-                                         // above 100 still one event round per frame.
-                                         IdleCase{"AboveHundred", 130, 0.0}, IdleCase{"FarAbove", 32767, 0.0},
-                                         IdleCase{"Negative", -20, 0.12}),
-                         RowName{});
-
-// A wake-up that comes late (a busy machine) shortens the next phase by as
-// much, so the pace holds; only up to a phase's own length.
-struct LateCase {
-    const char* name;
-    std::int16_t warpSpeed;
-    double delay;
-    double firstGap;
-    double laterGaps;
-};
-
-class LateWakeUpTest : public LoopTest, public testing::WithParamInterface<LateCase> {};
-
-TEST_P(LateWakeUpTest, IsMadeUpInTheNextPhase) {
-    const LateCase& row = GetParam();
-    show.state.WarpSpeed = row.warpSpeed;
-    show.services.SetWakeUpDelay(row.delay);
-    OnRound(6, [&] { show.state.StopRequested = true; });
-    RunShowLoop(show.context, target);
-    ASSERT_EQ(Frames(), 6);
-    EXPECT_NEAR(target.times[1] - target.times[0], row.firstGap, 1e-9);
-    for (int frame = 2; frame < Frames(); ++frame) {
-        EXPECT_NEAR(target.times[frame] - target.times[frame - 1], row.laterGaps, 1e-9) << frame;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, LateWakeUpTest,
-                         testing::Values(LateCase{"SlightlyLate", 74, 0.003, 0.029, 0.026},
-                                         // Later than a whole phase: the next one is empty.
-                                         LateCase{"LaterThanAPhase", 74, 0.040, 0.066, 0.040},
-                                         LateCase{"EmptyPhases", 100, 0.002, 0.002, 0.002}),
-                         RowName{});
-
-// Events that arrive during the idle phase run when they arrive, each in its
-// own round; the phase still ends at its deadline.
-TEST_F(LoopTest, EventsRunAsTheyArriveAndThePhaseKeepsItsDeadline) {
+// Events that arrive between frames run when they arrive; frames keep their
+// refresh.
+TEST_F(LoopTest, EventsRunAsTheyArriveBetweenFrames) {
     const double start = Now();
     std::vector<double> ran;
     show.services.ArriveAt(start + 0.005, [&] { ran.push_back(Now()); });
     show.services.ArriveAt(start + 0.0201, [&] { ran.push_back(Now()); });
-    OnRound(4, [&] { show.state.StopRequested = true; });
-    RunShowLoop(show.context, target);
+    StopAfter(0.1);
+    RunShowLoop(show.context, area);
     ASSERT_EQ(ran.size(), 2U);
     EXPECT_DOUBLE_EQ(ran[0], start + 0.005);
     EXPECT_DOUBLE_EQ(ran[1], start + 0.0201);
-    ASSERT_EQ(Frames(), 2);
-    EXPECT_NEAR(target.times[1] - target.times[0], 0.026, 1e-9);
-    EXPECT_EQ(Rounds(), 4);
+    ASSERT_GE(Frames(), 2);
+    EXPECT_NEAR(area.times[1] - area.times[0], 0.030, 1e-9);
 }
 
-// A stop that arrives in the middle of the idle phase ends the show then, not
-// at the end of the phase.
-TEST_F(LoopTest, AStopSkipsTheRestOfTheIdlePhase) {
+// A stop that arrives between frames ends the show then, with no frame more.
+TEST_F(LoopTest, AStopEndsTheShowWhenItArrives) {
     const double start = Now();
-    show.services.ArriveAt(start + 0.026 * 2 + 0.003, [&] { show.state.StopRequested = true; });
-    RunShowLoop(show.context, target);
+    StopAfter(0.030 * 2 + 0.003);
+    RunShowLoop(show.context, area);
     EXPECT_EQ(Frames(), 3);
-    EXPECT_EQ(Rounds(), 3);
-    EXPECT_NEAR(Now() - start, 0.026 * 2 + 0.003, 1e-9);
+    EXPECT_NEAR(Now() - start, 0.063, 1e-9);
 }
 
 // A stop that an event asks for and another handler of the same round takes
-// back (a refused password) is never seen: the show waits out the rest of the
-// phase and goes on.
+// back (a refused password) is never seen: the show goes on.
 TEST_F(LoopTest, AStopWithdrawnInTheSameRoundLetsTheShowGoOn) {
-    // Round 14 is this arrival's, in the idle phase after the 14th frame.
-    show.services.ArriveAt(Now() + 13 * 0.026 + 0.01, [&] { show.state.StopRequested = true; });
-    OnRound(14, [&] { show.state.StopRequested = false; });
-    OnRound(21, [&] { show.state.StopRequested = true; });
-    RunShowLoop(show.context, target);
-    ASSERT_EQ(Frames(), 20);
-    EXPECT_NEAR(target.times[14] - target.times[13], 0.026, 1e-9) << "the phase ran to its end";
+    show.services.SetProcessPendingEventsHook([&] {
+        if (show.state.StopRequested && Frames() == 5) {
+            show.state.StopRequested = false;
+        }
+    });
+    show.services.ArriveAt(Now() + 0.13, [&] { show.state.StopRequested = true; });
+    StopAfter(0.6);
+    RunShowLoop(show.context, area);
+    EXPECT_EQ(Frames(), 20);
 }
 
 // The stop from a handler that runs during the frame itself still lets one
 // round of events run before the show ends.
 TEST_F(LoopTest, AStopDuringTheFrameStillGetsOneEventRound) {
-    target.afterFrame = [&](int frame) { show.state.StopRequested = frame == 2; };
-    RunShowLoop(show.context, target);
+    int roundsAtStop = 0;
+    area.afterFrame = [&](int frame) {
+        show.state.StopRequested = frame == 2;
+        roundsAtStop = show.services.ProcessPendingEventsCalls();
+    };
+    RunShowLoop(show.context, area);
     EXPECT_EQ(Frames(), 2);
-    EXPECT_EQ(Rounds(), 2);
+    EXPECT_EQ(show.services.ProcessPendingEventsCalls(), roundsAtStop + 1);
 }
 
-TEST_F(LoopTest, ThePreviewEndsWhenItsHostGoesAfterTheFramesIdleRounds) {
+TEST_F(LoopTest, ThePreviewEndsWhenItsHostGoes) {
     FakeWindowSystem windows;
     show.state.PreviewParent = windows.AddWindow("Display Properties");
-    OnRound(3, [&] { windows.RemoveWindow(show.state.PreviewParent); });
-    RunPreviewLoop(show.context, target, windows);
+    area.afterFrame = [&](int frame) {
+        if (frame == 3) {
+            windows.RemoveWindow(show.state.PreviewParent);
+        }
+    };
+    RunPreviewLoop(show.context, area, windows);
     EXPECT_EQ(Frames(), 3);
-    EXPECT_EQ(Rounds(), 3);
 }
 
 TEST_F(LoopTest, ThePreviewRampStopsAtHalfTheLimit) {
     FakeWindowSystem windows;
     show.state.PreviewParent = windows.AddWindow("Display Properties");
-    OnRound(15, [&] { show.state.StopRequested = true; });
-    RunPreviewLoop(show.context, target, windows);
-    ASSERT_EQ(Frames(), 15);
-    EXPECT_NEAR(target.ramps[14], 0.4096, 1e-6);
-    EXPECT_EQ(target.ramps[11], target.ramps[14]);
+    StopAfter(0.5);
+    RunPreviewLoop(show.context, area, windows);
+    ASSERT_GE(area.steps.back(), 13);
+    EXPECT_NEAR(area.ramps.back(), 0.4096, 1e-6);
 }
 
 TEST_F(LoopTest, APreviewWithoutHostRendersNothing) {
     FakeWindowSystem windows;
     show.state.PreviewParent = 12345;
-    RunPreviewLoop(show.context, target, windows);
+    RunPreviewLoop(show.context, area, windows);
     EXPECT_EQ(Frames(), 0);
-    EXPECT_EQ(Rounds(), 0);
+    EXPECT_EQ(show.services.ProcessPendingEventsCalls(), 0);
 }
 
 TEST_F(LoopTest, AStopBeforeTheLoopRendersNothing) {
     show.state.StopRequested = true;
-    RunShowLoop(show.context, target);
+    RunShowLoop(show.context, area);
     EXPECT_EQ(Frames(), 0);
 }
 
@@ -287,13 +315,13 @@ private:
     double next_ = 0;
 };
 
-// Hidden after the third frame and seen again a few seconds later: nothing
-// is composed in between, and the next frame follows the event that shows
-// the window at once.
+// Hidden after the third frame and seen again five seconds later: nothing
+// is composed in between, and the scene goes on from where it was: the next
+// frame is the next step, a step's time after the window shows again.
 TEST_F(LoopTest, NothingIsDrawnWhileNobodyCanSeeTheWindow) {
     EventWatch watch;
     std::vector<int> waits;
-    target.afterFrame = [&](int frame) {
+    area.afterFrame = [&](int frame) {
         waits.push_back(show.services.WaitForEventsCalls());
         if (frame == 3) {
             watch.seen = false;
@@ -304,12 +332,13 @@ TEST_F(LoopTest, NothingIsDrawnWhileNobodyCanSeeTheWindow) {
         }
     };
     const double start = Now();
-    RunShowLoop(show.context, target, watch);
+    RunShowLoop(show.context, area, watch);
     ASSERT_EQ(Frames(), 6);
-    EXPECT_NEAR(target.times[3] - target.times[2], 5.0, 1e-9);
-    EXPECT_NEAR(target.times[3], start + 2 * 0.026 + 5.0, 1e-9);
-    // The idle phase, then one wait a second while hidden: no spinning.
-    EXPECT_LE(waits[3] - waits[2], 1 + 5 + 1);
+    EXPECT_NEAR(area.times[3], start + 2 * 0.030 + 5.0 + 0.030, 1e-9);
+    EXPECT_EQ(area.steps[3], area.steps[2] + 1) << "the pause is not caught up";
+    EXPECT_EQ(area.steps[4], area.steps[2] + 2);
+    // One wait a second while hidden: no spinning.
+    EXPECT_LE(waits[3] - waits[2], 1 + 5 + 2);
 }
 
 struct UnseenEndRow {
@@ -337,9 +366,9 @@ TEST_P(UnseenEnd, EndsTheHiddenShowWithoutAFrame) {
         }
     });
     if (row.preview) {
-        RunPreviewLoop(show.context, target, windows, watch);
+        RunPreviewLoop(show.context, area, windows, watch);
     } else {
-        RunShowLoop(show.context, target, watch);
+        RunShowLoop(show.context, area, watch);
     }
     EXPECT_EQ(Frames(), 0);
     EXPECT_DOUBLE_EQ(Now(), start + 2.5);
@@ -350,6 +379,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnseenEnd,
                                          UnseenEndRow{"PreviewKey", true, false},
                                          UnseenEndRow{"PreviewHostGoes", true, true}),
                          RowName{});
+
+// Two drawing areas of different refresh rates (two monitors) each get
+// their own pace from one loop.
+TEST_F(LoopTest, EachDrawingAreaKeepsItsOwnRefresh) {
+    TestShow second(2);
+    second.state.WarpSpeed = 74;
+    second.state.WarpRamp = 0.0001F;
+    second.SetScene(120, 90);
+    InitScene(second.context);
+    show.settings.SmoothMot = -1;
+    second.settings.SmoothMot = -1;
+    RecordingArea slow(show.context, 50.0);
+    RecordingArea fast(second.context, 144.0);
+    StopAfter(1.0);
+    RunShowsLoop(
+        [&] {
+            return std::vector<ShowOnScreen>{{&show.context, &slow}, {&second.context, &fast}};
+        },
+        show.context, AlwaysSeen());
+    EXPECT_NEAR(static_cast<double>(slow.times.size()), 50.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(fast.times.size()), 144.0, 1.0);
+}
 
 } // namespace
 } // namespace nimbolo::test

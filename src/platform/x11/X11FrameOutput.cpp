@@ -1,19 +1,26 @@
-// Frames to an X window: MIT-SHM segments wrapped as bitmaps, put in place;
-// other pixels through XPutImage, converted when the window's visual does not
-// take our 32-bit XRGB layout as it is.
+// Frames to an X window: MIT-SHM segments wrapped as bitmaps, presented
+// through the Present extension (a pixmap over each segment) or put in
+// place; other pixels through XPutImage, converted when the window's visual
+// does not take our 32-bit XRGB layout as it is.
 #include "platform/x11/X11FrameOutput.h"
 
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
+#include "platform/x11/X11RefreshRate.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/present.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +33,23 @@ constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSB
 
 // Parts up to this many pixels wide are packed before they are put.
 constexpr int PackedPartMaxWidth = 256;
+
+// A frame that Present has not shown after this long (a window on no
+// monitor, a server that stopped answering) is taken as shown, and frames
+// take the direct puts for PresentPause before Present is tried again.
+constexpr double PresentTimeout = 0.25;
+constexpr double PresentPause = 5.0;
+
+// Refresh rates outside these are taken for errors of measurement.
+constexpr double LowestRefreshRate = 5.0;
+constexpr double HighestRefreshRate = 1000.0;
+
+// An event's time on our monotonic clock: the server's (UST, in
+// microseconds) where that is our clock, else when we read the event.
+double EventTime(std::uint64_t ust, double readAt) {
+    const double time = static_cast<double>(ust) / 1e6;
+    return std::fabs(time - readAt) < 1.0 ? time : readAt;
+}
 
 // One channel of a TrueColor visual: where its bits lie in a pixel.
 struct Channel {
@@ -61,10 +85,40 @@ struct X11FrameOutput::Format {
     GC gc = nullptr;
 };
 
+struct X11FrameOutput::Presenter {
+    xcb_connection_t* connection = nullptr;
+    // The window's completion events, in a queue of their own that Xlib
+    // never sees.
+    xcb_special_event_t* events = nullptr;
+    std::uint32_t eventId = 0;
+    // The parts of the frame to copy, as an XFixes region.
+    std::uint32_t region = 0;
+    std::uint32_t serial = 0;
+    // The frame on its way: its serial, when it was sent, when it is due.
+    bool pending = false;
+    std::uint32_t pendingSerial = 0;
+    double sentAt = 0;
+    double dueAt = 0;
+    // The last refresh a frame was shown at (its count and time).
+    bool known = false;
+    std::uint64_t lastMsc = 0;
+    double lastShown = 0;
+    // What the last Pace found: its time, the refresh a frame put then aims
+    // at (0: the next one) and when that refresh comes.
+    double asked = 0;
+    std::uint64_t targetMsc = 0;
+    double target = 0;
+    // Present did not answer: direct puts until resumeAt.
+    bool paused = false;
+    double resumeAt = 0;
+};
+
 struct X11FrameOutput::Segments {
     struct Segment {
         XShmSegmentInfo info{};
         XImage* image = nullptr;
+        // The server's pixmap over the segment, for Present (0: none).
+        unsigned long pixmap = 0;
         // Past the bitmap's pixels, room where parts of a frame are packed
         // before they are put.
         std::byte* staging = nullptr;
@@ -79,7 +133,12 @@ struct X11FrameOutput::Segments {
             return;
         }
         Segment& segment = *found->second;
-        display->Trapped([&] { XShmDetach(display->Handle(), &segment.info); });
+        display->Trapped([&] {
+            if (segment.pixmap != 0) {
+                XFreePixmap(display->Handle(), segment.pixmap);
+            }
+            XShmDetach(display->Handle(), &segment.info);
+        });
         segment.image->data = nullptr;
         XDestroyImage(segment.image);
         shmdt(segment.info.shmaddr);
@@ -91,8 +150,8 @@ struct X11FrameOutput::Segments {
     std::map<const std::byte*, std::unique_ptr<Segment>> byData;
 };
 
-X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window,
-                               bool useSharedMemory, X11EventPump* pump)
+X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, X11EventPump* pump,
+                               FramePath best)
     : display_(std::move(display)), window_(window), pump_(pump),
       segments_(std::make_shared<Segments>(display_)), format_(std::make_unique<Format>()) {
     Display* x = display_->Handle();
@@ -123,20 +182,92 @@ X11FrameOutput::X11FrameOutput(std::shared_ptr<X11Display> display, unsigned lon
     format.alpha = depthBits & ~(format.red.mask | format.green.mask | format.blue.mask);
     format.direct = format.trueColour && bitsPerPixel == 32 && format.red.mask == 0xFF0000 &&
                     format.green.mask == 0xFF00 && format.blue.mask == 0xFF && format.alpha == 0;
-    format.shared = useSharedMemory && format.direct && ImageByteOrder(x) == NativeByteOrder &&
+    format.shared = best != FramePath::Plain && format.direct && ImageByteOrder(x) == NativeByteOrder &&
                     XShmQueryExtension(x) == True;
     display_->Trapped([&] { format.gc = XCreateGC(x, window_, 0, nullptr); });
+    if (best == FramePath::Present && format.shared) {
+        StartPresenting();
+    }
+    if (pump_ != nullptr) {
+        pump_->DeliverQueuedLater();
+    }
+}
+
+void X11FrameOutput::StartPresenting() {
+    Display* x = display_->Handle();
+    int major = 0;
+    int minor = 0;
+    Bool pixmaps = False;
+    if (XShmQueryVersion(x, &major, &minor, &pixmaps) == False || pixmaps == False ||
+        XShmPixmapFormat(x) != ZPixmap) {
+        return;
+    }
+    xcb_connection_t* connection = XGetXCBConnection(x);
+    const xcb_query_extension_reply_t* present = xcb_get_extension_data(connection, &xcb_present_id);
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (present == nullptr || present->present == 0 || fixes == nullptr || fixes->present == 0) {
+        return;
+    }
+    // Both extensions want their version asked first; regions need XFixes 2.
+    xcb_present_query_version_reply_t* presentVersion = xcb_present_query_version_reply(
+        connection,
+        xcb_present_query_version(connection, XCB_PRESENT_MAJOR_VERSION, XCB_PRESENT_MINOR_VERSION), nullptr);
+    xcb_xfixes_query_version_reply_t* fixesVersion =
+        xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 2, 0), nullptr);
+    const bool versions =
+        presentVersion != nullptr && fixesVersion != nullptr && fixesVersion->major_version >= 2;
+    std::free(presentVersion);
+    std::free(fixesVersion);
+    if (!versions) {
+        return;
+    }
+    auto presenter = std::make_unique<Presenter>();
+    Presenter& p = *presenter;
+    p.connection = connection;
+    p.eventId = xcb_generate_id(connection);
+    p.region = xcb_generate_id(connection);
+    const bool clean = display_->Trapped([&] {
+        xcb_present_select_input(connection, p.eventId, static_cast<xcb_window_t>(window_),
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        xcb_xfixes_create_region(connection, p.region, 0, nullptr);
+    });
+    if (!clean) {
+        display_->Trapped([&] { xcb_xfixes_destroy_region(connection, p.region); });
+        return;
+    }
+    p.events = xcb_register_for_special_xge(connection, &xcb_present_id, p.eventId, nullptr);
+    if (p.events == nullptr) {
+        display_->Trapped([&] {
+            xcb_present_select_input(connection, p.eventId, static_cast<xcb_window_t>(window_), 0);
+            xcb_xfixes_destroy_region(connection, p.region);
+        });
+        return;
+    }
+    presenter_ = std::move(presenter);
+}
+
+void X11FrameOutput::StopPresenting() {
+    if (!presenter_) {
+        return;
+    }
+    Presenter& p = *presenter_;
+    display_->Trapped([&] {
+        if (!windowGone_) {
+            xcb_present_select_input(p.connection, p.eventId, static_cast<xcb_window_t>(window_), 0);
+        }
+        xcb_xfixes_destroy_region(p.connection, p.region);
+    });
+    // Only now that the server sends no more of them.
+    xcb_unregister_for_special_event(p.connection, p.events);
+    presenter_.reset();
 }
 
 X11FrameOutput::~X11FrameOutput() {
+    StopPresenting();
     if (format_->gc != nullptr) {
         XFreeGC(display_->Handle(), format_->gc);
         XFlush(display_->Handle());
     }
-}
-
-bool X11FrameOutput::SharedMemoryAvailable() const {
-    return format_->shared;
 }
 
 Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
@@ -190,6 +321,16 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
         destroyImage();
         return {};
     }
+    if (presenter_) {
+        const bool made = display_->Trapped([&] {
+            segment.pixmap = XShmCreatePixmap(x, window_, segment.info.shmaddr, &segment.info,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                              static_cast<unsigned>(format.depth));
+        });
+        if (!made) {
+            segment.pixmap = 0;
+        }
+    }
     auto* data = reinterpret_cast<std::byte*>(segment.info.shmaddr);
     segment.staging = data + bytes;
     segment.stagingBytes = stagingBytes;
@@ -200,37 +341,11 @@ Bitmap X11FrameOutput::CreateSharedBitmap(int width, int height) {
                         [keep = std::move(keep), data] { keep->Release(data); });
 }
 
-bool X11FrameOutput::Put(const PixelBuffer& pixels, int width, int height) {
-    return PutParts(pixels, width, height, std::vector<Part>{{0, 0, width, height}});
-}
-
-bool X11FrameOutput::PutParts(const PixelBuffer& pixels, int width, int height,
-                              const std::vector<Part>& parts) {
-    lastPutShared_ = false;
-    const Format& format = *format_;
-    if (pixels.IsEmpty() || pixels.format != PixelFormat::Xrgb32 || format.visual == nullptr) {
-        return false;
-    }
-    const std::vector<Part> inside =
-        ClipFrameParts(parts, std::min(width, pixels.width), std::min(height, pixels.height));
-    if (inside.empty()) {
-        return false;
-    }
-    if (segments_->byData.contains(pixels.data)) {
-        lastPutShared_ = PutFromSegment(pixels, inside);
-        return lastPutShared_;
-    }
-    if (format.direct) {
-        return PutDirect(pixels, std::min(width, pixels.width), std::min(height, pixels.height), inside);
-    }
-    return format.trueColour && PutConverted(pixels, inside);
-}
-
-bool X11FrameOutput::PutFromSegment(const PixelBuffer& pixels, const std::vector<Part>& inside) {
+bool X11FrameOutput::PutFromSegment(const PixelBuffer& pixels, const std::vector<FramePart>& inside) {
     Display* x = display_->Handle();
     Segments::Segment& segment = *segments_->byData.at(pixels.data);
     std::size_t packedBytes = 0;
-    for (const Part& part : inside) {
+    for (const FramePart& part : inside) {
         const auto pw = static_cast<unsigned>(part.width);
         const auto ph = static_cast<unsigned>(part.height);
         const std::size_t rowBytes = std::size_t{pw} * sizeof(Xrgb);
@@ -264,18 +379,17 @@ bool X11FrameOutput::PutFromSegment(const PixelBuffer& pixels, const std::vector
     return true;
 }
 
-bool X11FrameOutput::PutDirect(const PixelBuffer& pixels, int width, int height,
-                               const std::vector<Part>& inside) {
+bool X11FrameOutput::PutDirect(const PixelBuffer& pixels, const std::vector<FramePart>& inside) {
     Display* x = display_->Handle();
     const Format& format = *format_;
     XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(pixels.data), static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 32, static_cast<int>(pixels.pitch));
+                                 reinterpret_cast<char*>(pixels.data), static_cast<unsigned>(pixels.width),
+                                 static_cast<unsigned>(pixels.height), 32, static_cast<int>(pixels.pitch));
     if (image == nullptr) {
         return false;
     }
     image->byte_order = NativeByteOrder;
-    for (const Part& part : inside) {
+    for (const FramePart& part : inside) {
         XPutImage(x, window_, format.gc, image, part.x, part.y, part.x, part.y,
                   static_cast<unsigned>(part.width), static_cast<unsigned>(part.height));
     }
@@ -285,11 +399,11 @@ bool X11FrameOutput::PutDirect(const PixelBuffer& pixels, int width, int height,
     return true;
 }
 
-bool X11FrameOutput::PutConverted(const PixelBuffer& pixels, const std::vector<Part>& inside) {
+bool X11FrameOutput::PutConverted(const PixelBuffer& pixels, const std::vector<FramePart>& inside) {
     Display* x = display_->Handle();
     const Format& format = *format_;
     bool sent = false;
-    for (const Part& part : inside) {
+    for (const FramePart& part : inside) {
         const auto pw = static_cast<unsigned>(part.width);
         const auto ph = static_cast<unsigned>(part.height);
         XImage* image = XCreateImage(x, format.visual, static_cast<unsigned>(format.depth), ZPixmap, 0,
@@ -320,14 +434,171 @@ bool X11FrameOutput::PutConverted(const PixelBuffer& pixels, const std::vector<P
 }
 
 Bitmap X11FrameOutput::MakeBackBuffer(int width, int height) {
+    // A new back buffer comes with a new place (a new scene, a monitor
+    // changed): the window's monitor may be another.
+    MeasureRefresh();
     Bitmap shared = CreateSharedBitmap(width, height);
     return shared ? std::move(shared) : Bitmap::Create(PixelFormat::Xrgb32, width, height);
 }
 
-bool X11FrameOutput::Show(const PixelBuffer& pixels, int width, int height,
-                          const std::vector<FramePart>& parts) {
-    const bool sent = !windowGone_ && PutParts(pixels, width, height, parts);
-    // The wait for the server may have read events into Xlib's queue.
+void X11FrameOutput::MeasureRefresh() {
+    double rate = 0;
+    display_->Trapped([&] { rate = RefreshRateOf(display_->Handle(), window_); });
+    if (pump_ != nullptr) {
+        pump_->DeliverQueuedLater();
+    }
+    refreshInterval_ =
+        1.0 / (rate >= LowestRefreshRate && rate <= HighestRefreshRate ? rate : DefaultRefreshRate);
+}
+
+double X11FrameOutput::RefreshInterval() const {
+    return refreshInterval_;
+}
+
+void X11FrameOutput::WindowGone() {
+    windowGone_ = true;
+    if (presenter_) {
+        presenter_->pending = false;
+    }
+}
+
+FramePath X11FrameOutput::Path() const {
+    if (presenter_ && !presenter_->paused) {
+        return FramePath::Present;
+    }
+    return format_->shared ? FramePath::SharedMemory : FramePath::Plain;
+}
+
+void X11FrameOutput::ReadPresentEvents(double now) {
+    Presenter& p = *presenter_;
+    Display* x = display_->Handle();
+    // Reads what has come in: Present's events land in their own queue,
+    // the others in Xlib's, where the pump finds them.
+    XEventsQueued(x, QueuedAfterReading);
+    while (xcb_generic_event_t* event = xcb_poll_for_special_event(p.connection, p.events)) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
+            const auto* complete = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+            if (complete->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP) {
+                Completed(complete->serial, complete->msc, EventTime(complete->ust, now));
+            }
+        }
+        std::free(event);
+    }
+    XEventsQueued(x, QueuedAfterReading);
+    if (pump_ != nullptr) {
+        pump_->DeliverQueuedLater();
+    }
+}
+
+void X11FrameOutput::Completed(std::uint32_t serial, std::uint64_t msc, double shown) {
+    Presenter& p = *presenter_;
+    if (p.known && msc > p.lastMsc) {
+        // The refresh interval as the display keeps it.
+        const double measured = (shown - p.lastShown) / static_cast<double>(msc - p.lastMsc);
+        if (measured >= 1.0 / HighestRefreshRate && measured <= 1.0 / LowestRefreshRate) {
+            refreshInterval_ += (measured - refreshInterval_) / 4;
+        }
+    }
+    if (!p.known || msc >= p.lastMsc) {
+        p.known = true;
+        p.lastMsc = msc;
+        p.lastShown = shown;
+    }
+    if (p.pending && serial == p.pendingSerial) {
+        p.pending = false;
+        // Present answers again.
+        p.paused = false;
+    }
+}
+
+FramePace X11FrameOutput::Pace(double now) {
+    if (!presenter_ || windowGone_) {
+        return FrameSink::Pace(now);
+    }
+    Presenter& p = *presenter_;
+    ReadPresentEvents(now);
+    if (p.paused && now >= p.resumeAt) {
+        p.paused = false;
+    }
+    if (p.pending && now - p.sentAt > PresentTimeout) {
+        p.pending = false;
+        p.paused = true;
+        p.resumeAt = now + PresentPause;
+    }
+    if (p.paused) {
+        return FrameSink::Pace(now);
+    }
+    p.asked = now;
+    if (p.pending) {
+        // The completion wakes the loop; should its event have been read
+        // by another request's wait, the loop looks again soon after the
+        // refresh it was due at.
+        const double look = std::max(p.dueAt, now) + refreshInterval_ / 4;
+        return {false, p.dueAt, std::min(look, p.sentAt + PresentTimeout)};
+    }
+    if (!p.known) {
+        p.targetMsc = 0;
+        p.target = now;
+        return {true, now, now};
+    }
+    // The first refresh after now: a frame put now is shown there, never at
+    // the refresh of the last one.
+    const double ahead = std::max(std::floor((now - p.lastShown) / refreshInterval_) + 1, 1.0);
+    if (!(ahead < 1e6)) {
+        p.known = false;
+        p.targetMsc = 0;
+        p.target = now;
+        return {true, now, now};
+    }
+    p.targetMsc = p.lastMsc + static_cast<std::uint64_t>(ahead);
+    p.target = p.lastShown + ahead * refreshInterval_;
+    return {true, p.target, p.target};
+}
+
+bool X11FrameOutput::PresentParts(const PixelBuffer& pixels, const std::vector<FramePart>& parts) {
+    Presenter& p = *presenter_;
+    const Segments::Segment& segment = *segments_->byData.at(pixels.data);
+    std::vector<xcb_rectangle_t> rectangles;
+    rectangles.reserve(parts.size());
+    for (const FramePart& part : parts) {
+        rectangles.push_back({static_cast<std::int16_t>(part.x), static_cast<std::int16_t>(part.y),
+                              static_cast<std::uint16_t>(part.width),
+                              static_cast<std::uint16_t>(part.height)});
+    }
+    // Only the changed parts are copied, at the refresh Pace found.
+    xcb_xfixes_set_region(p.connection, p.region, static_cast<std::uint32_t>(rectangles.size()),
+                          rectangles.data());
+    ++p.serial;
+    xcb_present_pixmap(p.connection, static_cast<xcb_window_t>(window_),
+                       static_cast<xcb_pixmap_t>(segment.pixmap), p.serial, XCB_NONE, p.region, 0, 0,
+                       XCB_NONE, XCB_NONE, XCB_NONE, XCB_PRESENT_OPTION_NONE, p.targetMsc, 0, 0, 0, nullptr);
+    xcb_flush(p.connection);
+    p.pending = true;
+    p.pendingSerial = p.serial;
+    p.sentAt = p.asked;
+    p.dueAt = p.target;
+    return true;
+}
+
+bool X11FrameOutput::Show(const PixelBuffer& pixels, const std::vector<FramePart>& parts, Copy copy) {
+    if (windowGone_ || format_->visual == nullptr) {
+        return false;
+    }
+    bool sent = false;
+    const auto segment = segments_->byData.find(pixels.data);
+    const bool inSegment = segment != segments_->byData.end();
+    // Repaints go at once: what they show is on the screen already.
+    if (copy == Copy::Frame && inSegment && segment->second->pixmap != 0 && Path() == FramePath::Present) {
+        sent = PresentParts(pixels, parts);
+    } else if (inSegment) {
+        sent = PutFromSegment(pixels, parts);
+    } else if (format_->direct) {
+        sent = PutDirect(pixels, parts);
+    } else {
+        sent = format_->trueColour && PutConverted(pixels, parts);
+    }
+    // A wait for the server may have read events into Xlib's queue.
     if (pump_ != nullptr) {
         pump_->DeliverQueuedLater();
     }

@@ -1,11 +1,15 @@
-// Frames into an X window, whole or only the parts that changed: bitmaps made
-// for the window live in MIT-SHM segments that the server reads in place;
-// other pixels travel with a plain XPutImage.
+// Frames into an X window. Where the server has the Present extension, each
+// frame's changed parts go out at the next refresh of the window's monitor,
+// straight from the MIT-SHM segment the frame was composed in, and the
+// server tells when they were shown: one frame per refresh at most, never
+// torn. Without Present, frames are put at once from the shared segment
+// (or with a plain XPutImage), at most once per refresh of the monitor.
 #pragma once
 
 #include "platform/FrameSink.h"
 #include "platform/raster/Bitmap.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,65 +18,80 @@ namespace nimbolo {
 class X11Display;
 class X11EventPump;
 
+// The best way to the window an output may take; it falls back from there
+// to what the server offers.
+enum class FramePath {
+    // Present, from shared memory.
+    Present,
+    // Shared memory put at once.
+    SharedMemory,
+    // XPutImage of our own memory.
+    Plain,
+};
+
 class X11FrameOutput final : public FrameSink {
 public:
-    using Part = FramePart;
-
     // Output to `window`, whose visual and depth decide the pixel format.
-    // With `useSharedMemory` false, or when the server lacks MIT-SHM (a remote
-    // display), every frame takes the plain path. With a `pump`, the events
-    // that a put's wait for the server read in are dispatched later.
-    X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, bool useSharedMemory = true,
-                   X11EventPump* pump = nullptr);
+    // With a `pump`, the events that the output's reading of the connection
+    // brings in are dispatched later.
+    X11FrameOutput(std::shared_ptr<X11Display> display, unsigned long window, X11EventPump* pump = nullptr,
+                   FramePath best = FramePath::Present);
     ~X11FrameOutput() override;
     X11FrameOutput(const X11FrameOutput&) = delete;
     X11FrameOutput& operator=(const X11FrameOutput&) = delete;
 
     // The window is gone (destroyed by its owner): nothing is put any more.
-    void WindowGone() { windowGone_ = true; }
+    void WindowGone();
 
-    // A colour bitmap of width x height, cleared to black, in shared memory
-    // attached to the server; absent when shared memory cannot serve. The
-    // bitmap may outlive this output: it keeps the connection it needs.
-    Bitmap CreateSharedBitmap(int width, int height);
+    // With Present: ready once the last frame has been shown, and a frame
+    // put then is seen at the next refresh. Otherwise one frame per refresh
+    // interval of the window's monitor.
+    FramePace Pace(double now) override;
 
-    // Copies the width x height rectangle at (0, 0) of `pixels` (a colour
-    // bitmap) to (0, 0) of the window, and returns once the server has read
-    // it, so the pixels may change at once. False when nothing was sent.
-    bool Put(const PixelBuffer& pixels, int width, int height);
-    // Like Put, for the given parts of the width x height rectangle only (each
-    // clipped to it), in one batch with one wait for the server. False when
-    // nothing was sent.
-    bool PutParts(const PixelBuffer& pixels, int width, int height, const std::vector<Part>& parts);
-
-    // Whether bitmaps for this window can live in shared memory.
-    bool SharedMemoryAvailable() const;
-    // Whether the last Put or PutParts went through shared memory.
-    bool LastPutShared() const { return lastPutShared_; }
+    // The way the next frame goes.
+    FramePath Path() const;
 
 protected:
-    // FrameSink: back buffers in shared memory where the server has it.
+    // Back buffers in shared memory where the server has it.
     Bitmap MakeBackBuffer(int width, int height) override;
-    bool Show(const PixelBuffer& pixels, int width, int height, const std::vector<FramePart>& parts) override;
+    bool Show(const PixelBuffer& pixels, const std::vector<FramePart>& parts, Copy copy) override;
+    double RefreshInterval() const override;
 
 private:
     struct Segments;
     struct Format;
+    struct Presenter;
 
-    // The three ways to the window, for parts already clipped to the frame:
-    // from the shared segment the pixels lie in (packed into its staging area
-    // where that helps), straight from our memory, or converted into another
-    // TrueColor layout.
-    bool PutFromSegment(const PixelBuffer& pixels, const std::vector<Part>& inside);
-    bool PutDirect(const PixelBuffer& pixels, int width, int height, const std::vector<Part>& inside);
-    bool PutConverted(const PixelBuffer& pixels, const std::vector<Part>& inside);
+    // A colour bitmap of width x height, cleared to black, in shared memory
+    // attached to the server (with a pixmap over it for Present); absent
+    // when shared memory cannot serve. The bitmap may outlive this output:
+    // it keeps the connection it needs.
+    Bitmap CreateSharedBitmap(int width, int height);
+    // The ways to the window, for parts already clipped to the frame: at
+    // the next refresh through Present, at once from the shared segment the
+    // pixels lie in (packed into its staging area where that helps),
+    // straight from our memory, or converted into another TrueColor layout.
+    bool PresentParts(const PixelBuffer& pixels, const std::vector<FramePart>& parts);
+    bool PutFromSegment(const PixelBuffer& pixels, const std::vector<FramePart>& parts);
+    bool PutDirect(const PixelBuffer& pixels, const std::vector<FramePart>& parts);
+    bool PutConverted(const PixelBuffer& pixels, const std::vector<FramePart>& parts);
+    // The window's monitor rate, asked again now.
+    void MeasureRefresh();
+    // Present for this window where the server has it and XFixes regions,
+    // and shared-memory pixmaps; the presenter is left empty otherwise.
+    void StartPresenting();
+    void StopPresenting();
+    // The completion events that have come in.
+    void ReadPresentEvents(double now);
+    void Completed(std::uint32_t serial, std::uint64_t msc, double shown);
 
     std::shared_ptr<X11Display> display_;
     unsigned long window_;
     X11EventPump* pump_;
     std::shared_ptr<Segments> segments_;
     std::unique_ptr<Format> format_;
-    bool lastPutShared_ = false;
+    std::unique_ptr<Presenter> presenter_;
+    double refreshInterval_ = 1.0 / DefaultRefreshRate;
     bool windowGone_ = false;
 };
 
