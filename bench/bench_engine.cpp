@@ -139,7 +139,6 @@ Settings AlphaPictureSettings(int width, int height) {
 // pictures are spread over every depth.
 struct RunningShow {
     explicit RunningShow(Settings fromSettings) : settings(std::move(fromSettings)) {
-        state.LoopsPerTenth = 0;
         NoWindows windows;
         StartShow(context, windows);
         SetSceneSize(state, FrameWidth, FrameHeight);

@@ -1,38 +1,50 @@
-// The show's pacing on a real Qt event loop (offscreen platform): the idle
-// phase after each frame should last (100 - WarpSpeed) per cent of a tenth of
-// a second, 84, 26 and 0 ms at Playspeed 1, 70 and 100, on a quiet machine and
-// while two other processes keep both cores busy. Each trial times the idle
-// phases of a run of frames per speed as the show loop runs them (a late
-// wake-up shortens the next phase); the table shows the mean and the worst
-// phase of every trial against the intended length, and the goal line judges
-// every trial's mean (within 5 %).
+// The show's pace on a real display (run it on Xvfb: scripts/with-display.sh):
+// for Playspeed 1, 50, 70, 90, 95, 99 and 100, with even motion, the steps
+// the scene takes a second and the frames presented a second, in a
+// 1920 x 1080 window of our own, the default message and a starfield of 200.
+// A probe on a connection of its own counts Present's completions of the
+// window: frames shown, and refreshes (MSC) that showed two. The goals: steps
+// a second rising with the speed, at most 250, the default within 10 % of 38;
+// frames at the display's rate (60 a second on Xvfb, +-1) and never two in one
+// refresh. Each trial is one run of every speed; three trials, run the program
+// again minutes apart for more.
 #include "common/Random.h"
+#include "engine/Scene.h"
+#include "engine/SceneClock.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
+#include "engine/Sprites.h"
 #include "engine/StartShow.h"
+#include "platform/picture/PictureBox.h"
 #include "platform/qt/QtSystemServices.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventPump.h"
+#include "platform/x11/X11FrameOutput.h"
 #include "settings/Settings.h"
+#include "support/PresentProbe.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using namespace nimbolo;
+using nimbolo::test::PresentProbe;
 
 constexpr int Trials = 3;
-constexpr int FramesPerSpeed = 25;
-constexpr std::int16_t Speeds[] = {1, 70, 100};
-constexpr double Goal = 0.05;
+constexpr int WarmUpMs = 1000;
+constexpr int MeasureMs = 3000;
+constexpr std::int16_t Speeds[] = {1, 50, 70, 90, 95, 99, 100};
+constexpr int Width = 1920;
+constexpr int Height = 1080;
 
 class NoWindows final : public SaverWindows {
 public:
@@ -40,63 +52,83 @@ public:
     void RunPreviewWindow(ShowContext&) override {}
 };
 
-struct Phases {
+struct Pace {
     std::int16_t warpSpeed = 0;
-    double intendedMs = 0;
-    double meanMs = 0;
-    double worstMs = 0; // the phase farthest from the intended length
+    double stepsPerSecond = 0;
+    double framesPerSecond = 0;
+    double presentedPerSecond = 0;
+    int doubleRefreshes = 0;
+    FramePath path = FramePath::Plain;
 };
 
-// The idle phases of a run of frames at one speed, as the show loop runs them.
-Phases IdlePhases(std::int16_t playspeed, QtSystemServices& services) {
-    Settings settings;
+Pace Measure(std::int16_t playspeed, QtSystemServices& services, std::shared_ptr<X11Display> display,
+             X11EventPump& pump, unsigned long window) {
+    Settings settings = DefaultSettings("/nonexistent/");
     settings.Playspeed = playspeed;
+    settings.NumStars = 200;
     ShowState state;
     Random random;
     ShowContext show{settings, state, random, services};
-    NoWindows windows;
-    StartShow(show, windows);
-    Phases phases{state.WarpSpeed, IdlePhaseSeconds(state.WarpSpeed) * 1000.0};
-    phases.worstMs = phases.intendedMs;
-    double total = 0;
-    double lateness = 0;
-    for (int frame = 0; frame < FramesPerSpeed; ++frame) {
-        const auto start = std::chrono::steady_clock::now();
-        lateness = RunIdlePhase(show, lateness);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        total += ms;
-        if (std::fabs(ms - phases.intendedMs) > std::fabs(phases.worstMs - phases.intendedMs)) {
-            phases.worstMs = ms;
+    NoWindows none;
+    StartShow(show, none);
+    X11FrameOutput output(display, window, &pump);
+    PictureBox picName;
+    picName.SetBackColor(0);
+    SetSceneSize(state, Width, Height);
+    InitScene(show);
+    PrepareSprites(show, picName, output);
+    PresentProbe probe(static_cast<std::uint32_t>(window));
+
+    Pace pace;
+    pace.warpSpeed = state.WarpSpeed;
+    int frames = 0;
+    output.SetFrameObserver([&](FrameCopy copy) { frames += copy == FrameCopy::Done ? 1 : 0; });
+    std::int64_t stepsAtStart = 0;
+    int framesAtStart = 0;
+    std::vector<std::uint64_t> shown;
+    QTimer::singleShot(WarmUpMs, [&] {
+        stepsAtStart = show.steps.Taken;
+        framesAtStart = frames;
+        probe.Take();
+    });
+    QTimer::singleShot(WarmUpMs + MeasureMs, [&] {
+        pace.stepsPerSecond = static_cast<double>(show.steps.Taken - stepsAtStart) * 1000.0 / MeasureMs;
+        pace.framesPerSecond = (frames - framesAtStart) * 1000.0 / MeasureMs;
+        pace.path = output.Path();
+        state.StopRequested = true;
+    });
+    // The completions are read as they come, so that those of the measured
+    // spell are told apart from the warm-up's.
+    QTimer reader;
+    reader.setInterval(100);
+    bool measuring = false;
+    QTimer::singleShot(WarmUpMs, [&] { measuring = true; });
+    QTimer::connect(&reader, &QTimer::timeout, [&] {
+        const std::vector<std::uint64_t> more = probe.Take();
+        if (measuring && !state.StopRequested) {
+            shown.insert(shown.end(), more.begin(), more.end());
         }
+    });
+    reader.start();
+    RunShowLoop(show, output);
+    ReleaseSprites(show);
+    pace.presentedPerSecond = static_cast<double>(shown.size()) * 1000.0 / MeasureMs;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        pace.doubleRefreshes += shown[i] <= shown[i - 1] ? 1 : 0;
     }
-    phases.meanMs = total / FramesPerSpeed;
-    return phases;
+    return pace;
 }
 
-// Processes that keep a core busy each until stopped.
-std::vector<pid_t> StartLoad(int processes) {
-    std::vector<pid_t> children;
-    for (int i = 0; i < processes; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            volatile unsigned long spin = 0;
-            for (;;) {
-                spin = spin + 1;
-            }
-        }
-        if (child > 0) {
-            children.push_back(child);
-        }
+const char* PathName(FramePath path) {
+    switch (path) {
+    case FramePath::Present:
+        return "Present";
+    case FramePath::SharedMemory:
+        return "MIT-SHM";
+    case FramePath::Plain:
+        return "plain";
     }
-    return children;
-}
-
-void StopLoad(const std::vector<pid_t>& children) {
-    for (const pid_t child : children) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
+    return "?";
 }
 
 } // namespace
@@ -106,28 +138,52 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
+    std::shared_ptr<X11Display> display = X11Display::Open();
+    if (!display) {
+        std::fprintf(stderr, "bench_pacing needs an X display (run it with scripts/with-display.sh)\n");
+        return 1;
+    }
+    Display* x = display->Handle();
+    const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, Width, Height, 0, 0, 0);
+    XMapWindow(x, window);
+    XSync(x, False);
+    X11EventPump pump(*display);
     QtSystemServices services;
 
-    std::printf("%-6s %5s %9s %9s %11s %9s %9s %7s\n", "load", "trial", "Playspeed", "WarpSpeed",
-                "intended ms", "mean ms", "worst ms", "mean/i");
-    bool met = true;
-    for (const int busy : {0, 2}) {
-        const std::vector<pid_t> load = StartLoad(busy);
-        for (int trial = 1; trial <= Trials; ++trial) {
-            for (const std::int16_t speed : Speeds) {
-                const Phases phases = IdlePhases(speed, services);
-                const double ratio = phases.intendedMs > 0 ? phases.meanMs / phases.intendedMs : 0;
-                std::printf("%-6s %5d %9d %9d %11.1f %9.3f %9.3f %7.3f\n", busy > 0 ? "2 busy" : "quiet",
-                            trial, speed, phases.warpSpeed, phases.intendedMs, phases.meanMs, phases.worstMs,
-                            ratio);
-                // An empty phase is one round of events: within 5 % of a
-                // millisecond counts as none.
-                met = met && (phases.intendedMs > 0 ? std::fabs(ratio - 1) <= Goal : phases.meanMs <= Goal);
+    std::printf("%5s %9s %9s %12s %11s %9s %8s %9s %8s\n", "trial", "Playspeed", "WarpSpeed", "steps/s goal",
+                "steps/s", "frames/s", "shown/s", "two/MSC", "path");
+    bool rising = true;
+    bool topCapped = true;
+    bool defaultNear38 = true;
+    bool framesAtRefresh = true;
+    bool neverTwo = true;
+    for (int trial = 1; trial <= Trials; ++trial) {
+        double previous = 0;
+        for (const std::int16_t speed : Speeds) {
+            const Pace pace = Measure(speed, services, display, pump, window);
+            const double goal = 1.0 / StepPeriod(pace.warpSpeed);
+            std::printf("%5d %9d %9d %12.1f %11.1f %9.1f %8.1f %9d %8s\n", trial, speed, pace.warpSpeed, goal,
+                        pace.stepsPerSecond, pace.framesPerSecond, pace.presentedPerSecond,
+                        pace.doubleRefreshes, PathName(pace.path));
+            rising = rising && pace.stepsPerSecond > previous;
+            previous = pace.stepsPerSecond;
+            topCapped = topCapped && pace.stepsPerSecond <= 250.0 * 1.01;
+            if (speed == 70) {
+                defaultNear38 = defaultNear38 && std::fabs(pace.stepsPerSecond / 38.0 - 1) <= 0.10;
+            }
+            if (pace.path == FramePath::Present) {
+                framesAtRefresh = framesAtRefresh && std::fabs(pace.presentedPerSecond - 60.0) <= 1.0;
+                neverTwo = neverTwo && pace.doubleRefreshes == 0;
             }
         }
-        StopLoad(load);
     }
-    std::printf("\nEvery trial's mean idle phase within %.0f %% of its intended length: %s\n", Goal * 100,
-                met ? "met" : "MISSED");
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("\nsteps a second rising with the speed in every trial: %s\n", verdict(rising));
+    std::printf("at most 250 steps a second (1 %% measuring margin): %s\n", verdict(topCapped));
+    std::printf("the default within 10 %% of 38 steps a second: %s\n", verdict(defaultNear38));
+    std::printf("frames shown at 60 a second (+-1) with even motion: %s\n", verdict(framesAtRefresh));
+    std::printf("never two frames in one refresh: %s\n", verdict(neverTwo));
+    XDestroyWindow(x, window);
+    XSync(x, False);
     return 0;
 }

@@ -2,8 +2,9 @@
 // 1920 x 1080 Xvfb): the frame copy to the window against a bare MIT-SHM put
 // and a plain XPutImage of the same frame, measured side by side; the live
 // full-screen show with the default settings and with 75 pictures and 200
-// stars (frames per second, copy time, idle phase against its intended
-// length); and the time from process start to the first frame.
+// stars (frames per second, copy time, the time between frames against the
+// display's refresh interval, which frames keep with even motion); and the
+// time from process start to the first frame.
 #include "common/Random.h"
 #include "engine/ShowLoop.h"
 #include "engine/ShowState.h"
@@ -141,27 +142,28 @@ void CopyToWindow(benchmark::State& state) {
         state.SkipWithError("the display has no MIT-SHM");
         return;
     }
-    X11FrameOutput output(screen.display, screen.window);
+    // The direct path, which waits for the server: through Present a put
+    // only sends the request, and the copy happens at the refresh.
+    X11FrameOutput output(screen.display, screen.window, nullptr, FramePath::SharedMemory);
     Bitmap frame = output.CreateBackBuffer(screen.width, screen.height);
     std::memset(frame.Pixels().data, 0x20, static_cast<std::size_t>(frame.Pixels().pitch) * screen.height);
-    X11FrameOutput plainOutput(screen.display, screen.window, false);
-    Bitmap plainFrame = Bitmap::Create(PixelFormat::Xrgb32, screen.width, screen.height);
+    X11FrameOutput plainOutput(screen.display, screen.window, nullptr, FramePath::Plain);
+    Bitmap plainFrame = plainOutput.CreateBackBuffer(screen.width, screen.height);
     BareSharedImage bare(x, screen.window, screen.width, screen.height);
 
     double showCopy = 0;
     double barePut = 0;
     double plainPut = 0;
-    bool shared = true;
+    const bool shared = output.Path() == FramePath::SharedMemory;
     for (auto _ : state) {
         auto start = Clock::now();
         output.PutFrame(frame, screen.width, screen.height);
         showCopy += Milliseconds(Clock::now() - start);
-        shared = shared && output.LastPutShared();
         start = Clock::now();
         bare.Put(screen.window);
         barePut += Milliseconds(Clock::now() - start);
         start = Clock::now();
-        plainOutput.Put(plainFrame.Pixels(), screen.width, screen.height);
+        plainOutput.PutFrame(plainFrame, screen.width, screen.height);
         plainPut += Milliseconds(Clock::now() - start);
     }
     const auto n = static_cast<double>(state.iterations());
@@ -265,7 +267,8 @@ ShowFigures RunShow(const Settings& base, double seconds) {
         }
     });
     StartShow(show, windows);
-    figures.intendedIdleMs = IdlePhaseSeconds(state.WarpSpeed) * 1000.0;
+    // Xvfb does not say its rate: 60 Hz.
+    figures.intendedIdleMs = 1000.0 / DefaultRefreshRate;
     return figures;
 }
 
@@ -341,9 +344,9 @@ void LiveShow(benchmark::State& state, const std::string& name) {
     state.counters["fps"] = figures.frames / std::max(figures.seconds, 1e-9);
     state.counters["copy_ms"] = figures.copyMs / frames;
     state.counters["idle_ms"] = figures.idleMs / frames;
-    state.counters["idle_intended_ms"] = figures.intendedIdleMs;
-    state.counters["idle_vs_intended"] =
-        figures.intendedIdleMs > 0 ? figures.idleMs / frames / figures.intendedIdleMs : 0;
+    state.counters["refresh_ms"] = figures.intendedIdleMs;
+    state.counters["interval_vs_refresh"] =
+        figures.intendedIdleMs > 0 ? figures.seconds * 1000.0 / frames / figures.intendedIdleMs : 0;
 }
 
 void LiveShowDefaults(benchmark::State& state) {

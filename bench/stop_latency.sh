@@ -107,7 +107,9 @@ measure() {
     local guard=$!
     wait "$pid" 2>/dev/null || true
     echo $((${EPOCHREALTIME/./} / 1000 - start_ms))
-    kill "$guard" 2>/dev/null || true
+    # SIGKILL: a guard ended before it dropped the EXIT trap it inherited
+    # would otherwise run it and remove the work folder.
+    kill -KILL "$guard" 2>/dev/null || true
     wait "$guard" 2>/dev/null || true
     if [ -n "$host_pid" ]; then
         kill "$host_pid" 2>/dev/null || true

@@ -1,5 +1,5 @@
-// The shared routines of start-up: paths, file search, random picks, centring
-// and the pacing calibration.
+// The shared routines of start-up: paths, file search, random picks and
+// centring.
 #include "common/CommonRoutines.h"
 
 #include "common/Conversions.h"
@@ -152,50 +152,6 @@ void CentreForm(FormGeometry& form, double screenWidth, double screenHeight) {
     }
     form.Top = top < 0 ? 0 : top;
     form.Left = left < 0 ? 0 : left;
-}
-
-namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
-
-// A reading that cannot be a time of day (leap second allowed) ends the count
-// at once: a clock that gives no number, or one beyond a day, might never pass
-// the threshold.
-bool IsTimeOfDay(float seconds) {
-    return seconds >= 0.0f && seconds <= kSecondsPerDay + 1.0;
-}
-
-} // namespace
-
-void CalibrateLoop(std::int32_t& LoopsPerTenth, SystemServices& services) {
-    const float start = static_cast<float>(services.TimeOfDay());
-    float threshold = static_cast<float>(static_cast<double>(start) + 0.1);
-    float previous = start;
-    std::int32_t passes = 0;
-    if (!IsTimeOfDay(start)) {
-        LoopsPerTenth = passes;
-        return;
-    }
-    while (passes < std::numeric_limits<std::int32_t>::max()) {
-        const float now = static_cast<float>(services.TimeOfDay());
-        if (!IsTimeOfDay(now)) {
-            break;
-        }
-        // Time running backwards is the wrap to 0 at midnight: the threshold
-        // moves back by a day with it. A clock set back at any other hour
-        // leaves the moved threshold below 0, so the count ends there too.
-        if (now < previous) {
-            threshold = static_cast<float>(static_cast<double>(threshold) - kSecondsPerDay);
-        }
-        previous = now;
-        if (now > threshold) {
-            break;
-        }
-        ++passes;
-        // One pass costs what one idle round of the show costs.
-        services.ProcessPendingEvents();
-    }
-    LoopsPerTenth = passes;
 }
 
 } // namespace nimbolo

@@ -1,10 +1,10 @@
 // Small routines the whole program shares: joining paths, testing for a file,
-// drawing a random integer that avoids one value, centring a dialog on the
-// screen and calibrating the idle loop that paces the show.
+// drawing a random integer that avoids one value and centring a dialog on the
+// screen.
 #pragma once
 
-#include "platform/SystemServices.h"
 #include "common/Random.h"
+#include "platform/SystemServices.h"
 
 #include <cstdint>
 #include <string>
@@ -42,11 +42,5 @@ struct FormGeometry {
 // of the screen's corner. A minimised or maximised form stays where it is. An
 // offset beyond 16 bits raises error 6 before anything moves.
 void CentreForm(FormGeometry& form, double screenWidth, double screenHeight);
-
-// Counts idle passes in a tenth of a second into LoopsPerTenth. Each pass reads
-// the clock and processes pending events once, as one idle round of the show
-// does. Ends about 0.1 s after it starts, across midnight too, and never runs
-// for ever when the clock jumps.
-void CalibrateLoop(std::int32_t& LoopsPerTenth, SystemServices& services);
 
 } // namespace nimbolo

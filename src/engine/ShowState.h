@@ -44,7 +44,6 @@ struct ShowState {
     std::int16_t WarpSpeed = 0;
     std::int16_t ZoomDivisor = 0;
     std::int16_t SizeLevels = 0;
-    std::int32_t FrameDelayLoops = 0;
     float WarpRamp = 0.0F;
     std::int16_t PicsEnabled = 0;
     // Set by the windows' input handlers; ends the show loop.
@@ -56,10 +55,9 @@ struct ShowState {
     std::int32_t CentreX = 0;
     std::int32_t CentreY = 0;
 
-    // Mode and pacing, set by start-up.
+    // Mode, set by start-up.
     std::int16_t PreviewMode = 0;
     WindowId PreviewParent = 0;
-    std::int32_t LoopsPerTenth = 0;
 
     // The scene. Pics and Stars are addressed 1 to n by the routines of the
     // engine (element i - 1 here); DrawOrder holds those 1-based indexes,

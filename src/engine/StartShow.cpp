@@ -31,13 +31,6 @@ void StartShow(ShowContext& show, SaverWindows& windows) {
     });
     state.WarpRamp = 0.0001F;
     SkipOnFailure([&] { state.WarpSpeed = CheckedRound<std::int16_t>(settings.Playspeed * 0.85 + 15.0); });
-    // 32-bit arithmetic, the multiplication first: a product beyond 32 bits
-    // leaves the previous count.
-    SkipOnFailure([&] {
-        const auto share = CheckedInteger<std::int16_t>(100 - std::int32_t{state.WarpSpeed});
-        const auto product = CheckedInteger<std::int32_t>(std::int64_t{share} * state.LoopsPerTenth);
-        state.FrameDelayLoops = product / 100;
-    });
     // An image show has pictures whatever the text; a message show needs one.
     state.PicsEnabled = settings.IsImage == 1 || (settings.IsImage == 0 && !settings.UserText.empty())
                             ? std::int16_t{-1}

@@ -22,8 +22,8 @@ public:
     virtual void RunPreviewWindow(ShowContext& show) = 0;
 };
 
-// Sets SizeLevels, StopRequested, ZoomDivisor, DrawOrder, WarpRamp, WarpSpeed,
-// FrameDelayLoops and PicsEnabled from the settings, in that order, each step
+// Sets SizeLevels, StopRequested, ZoomDivisor, DrawOrder, WarpRamp, WarpSpeed
+// and PicsEnabled from the settings, in that order, each step
 // skipped when it fails; then opens the preview window in preview mode, or
 // else the full-screen window. Returns when that window has unloaded.
 void StartShow(ShowContext& show, SaverWindows& windows);

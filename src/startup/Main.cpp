@@ -76,8 +76,6 @@ void Main(MainContext& context) {
     step([&] { services.SetMousePointer(MousePointer::Hourglass); });
     step([&] { state.AppPath = JoinPath(context.ProgramDirectory, ""); });
     step([&] { services.SetHelpFile(HelpFilePath(state.AppPath)); });
-    // The show is paced by the clock: the idle-loop calibration is not run,
-    // and LoopsPerTenth stays 0.
     step([&] { LoadSettings(context.settings, context.SettingsFileFor(state.AppPath), state.AppPath); });
     step([&] { state.PreviewMode = 0; });
 

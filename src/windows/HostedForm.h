@@ -8,6 +8,7 @@
 #include "engine/StartShow.h"
 #include "platform/ShowVisibility.h"
 #include "platform/raster/Colour.h"
+#include "windows/FormDrawingArea.h"
 
 #include <cstdint>
 
@@ -17,8 +18,9 @@ class FrameSink;
 class HostedForm;
 class PictureBox;
 
-// What the hosted show asks of the window system.
-class HostedFormWindow {
+// What the hosted show asks of the window system, besides the drawing area
+// (the host's window).
+class HostedFormWindow : public FormDrawingArea {
 public:
     virtual ~HostedFormWindow() = default;
 
@@ -26,13 +28,6 @@ public:
     virtual void Attach(HostedForm* form) = 0;
     // The host window's inside size in pixels; false when it is gone.
     virtual bool HostSize(std::int32_t& width, std::int32_t& height) = 0;
-    virtual void SetForeColor(ColorRef colour) = 0;
-    // The hidden work surface of sprite preparation.
-    virtual PictureBox& picName() = 0;
-    // The host window as the show's drawing area.
-    virtual FrameSink& DrawingTarget() = 0;
-    // Whether anybody can see the window; the show draws only then.
-    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class HostedForm {

@@ -10,6 +10,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/raster/Colour.h"
 #include "platform/raster/Rect.h"
+#include "windows/FormDrawingArea.h"
 
 #include <cstdint>
 
@@ -21,8 +22,8 @@ class PictureBox;
 // The window message that asks a window to close (WM_CLOSE).
 inline constexpr std::int32_t WM_CLOSE = 16;
 
-// What frmPrev asks of its windows.
-class PreviewFormWindow {
+// What frmPrev asks of its windows, besides the drawing area (Picture1).
+class PreviewFormWindow : public FormDrawingArea {
 public:
     virtual ~PreviewFormWindow() = default;
 
@@ -39,16 +40,9 @@ public:
     virtual bool SetParentOfPicture1(WindowId parent) = 0;
     // SetParent(Picture1, the form's own window).
     virtual void ReturnPicture1ToForm() = 0;
-    virtual void SetForeColor(ColorRef colour) = 0;
     virtual void SetMousePointer(MousePointer pointer) = 0;
-    // The hidden work surface of sprite preparation.
-    virtual PictureBox& picName() = 0;
-    // Picture1 as the show's drawing area.
-    virtual FrameSink& DrawingTarget() = 0;
     // Tells whether PreviewParent still exists, for the preview loop.
     virtual WindowSystem& Windows() = 0;
-    // Whether anybody can see the window; the show draws only then.
-    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class PreviewForm {

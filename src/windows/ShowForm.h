@@ -12,6 +12,7 @@
 #include "platform/ShowVisibility.h"
 #include "platform/SystemServices.h"
 #include "platform/raster/Colour.h"
+#include "windows/FormDrawingArea.h"
 #include "windows/ShowWindowRoutines.h"
 
 #include <cstddef>
@@ -29,8 +30,8 @@ class Surface;
 // Twips per pixel at 96 dots per inch.
 inline constexpr std::int32_t ScreenTwipsPerPixel = 15;
 
-// What frmShow asks of its window.
-class ShowFormWindow {
+// What frmShow asks of its window, besides the drawing area.
+class ShowFormWindow : public FormDrawingArea {
 public:
     virtual ~ShowFormWindow() = default;
 
@@ -48,15 +49,10 @@ public:
     // The window's own mouse pointer (shown only while the display count
     // allows the pointer at all).
     virtual void SetMousePointer(MousePointer pointer) = 0;
-    virtual void SetForeColor(ColorRef colour) = 0;
     // Draws the last frame again.
     virtual void Repaint() = 0;
     // Takes the window off the screen and gives back the input it held.
     virtual void Hide() = 0;
-    // The hidden work surface of sprite preparation.
-    virtual PictureBox& picName() = 0;
-    // Where the show's frames go; it makes the back buffer.
-    virtual FrameSink& DrawingTarget() = 0;
     // The monitors as rectangles of the window, which covers the screen; by
     // default the window is one monitor.
     virtual std::vector<ScreenRect> MonitorRects() { return {ScreenRect{0, 0, InnerWidth(), InnerHeight()}}; }
@@ -67,8 +63,6 @@ public:
     virtual FrameSink& MonitorTarget(std::size_t) { return DrawingTarget(); }
     // Whether the monitors may have changed since the last call.
     virtual bool TakeMonitorChange() { return false; }
-    // Whether anybody can see the window; the show draws only then.
-    virtual VisibilityWatch& Visibility() { return AlwaysSeen(); }
 };
 
 class ShowForm {

@@ -2,10 +2,8 @@
 // its end; frames go to it through the frame output.
 #include "windows/X11HostedWindow.h"
 
-#include "platform/DesktopResolution.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "platform/x11/X11Resources.h"
 
 #include <X11/Xlib.h>
 
@@ -29,13 +27,8 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::Open(std::shared_ptr<X11Displa
 }
 
 X11HostedWindow::X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host)
-    : display_(std::move(display)), pump_(pump), host_(host) {
-    output_ = std::make_unique<X11FrameOutput>(display_, host_, &pump_);
-    // Adds map and visibility events to those Open selected.
-    visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, host_);
-    picName_.SetBackColor(0);
-    // The message's points become pixels at the desktop's resolution.
-    picName_.SetTwipsPerPixel(TwipsPerPixel(DesktopDpi(display_->Handle())));
+    : display_(std::move(display)), pump_(pump), host_(host), area_(display_, pump_, host_),
+      output_(area_.MakeOutput(host_)) {
     pump_.Register(host_, [this](const XEvent& event) { OnHostEvent(event); });
     pump_.DeliverQueuedLater();
 }
@@ -66,7 +59,7 @@ bool X11HostedWindow::HostSize(std::int32_t& width, std::int32_t& height) {
 }
 
 void X11HostedWindow::OnHostEvent(const XEvent& event) {
-    visibility_->Handle(event);
+    area_.Visibility().Handle(event);
     if (event.type == Expose && event.xexpose.window == host_) {
         // Frames send only what changed: what the host's window exposes comes
         // from the last frame.

@@ -4,10 +4,8 @@
 // attributes, focus, stacking and cursor alone.
 #pragma once
 
-#include "platform/picture/PictureBox.h"
-#include "platform/x11/X11FrameOutput.h"
 #include "windows/HostedForm.h"
-#include "windows/X11WindowVisibility.h"
+#include "windows/X11DrawingArea.h"
 
 #include <memory>
 #include <vector>
@@ -31,16 +29,12 @@ public:
     // HostedFormWindow
     void Attach(HostedForm* form) override { form_ = form; }
     bool HostSize(std::int32_t& width, std::int32_t& height) override;
-    // Nothing on the window draws in the fore colour.
-    void SetForeColor(ColorRef) override {}
-    PictureBox& picName() override { return picName_; }
-    FrameSink& DrawingTarget() override { return *output_; }
-    // Unmapped, covered or with the display asleep, the host's window shows
-    // nothing: the show waits.
-    VisibilityWatch& Visibility() override { return *visibility_; }
 
-    // Told around every frame copy.
-    void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
+    // FormDrawingArea: the host's window. Unmapped, covered or with the
+    // display asleep, it shows nothing: the show waits.
+    PictureBox& picName() override { return area_.WorkSurface(); }
+    FrameSink& DrawingTarget() override { return *output_; }
+    VisibilityWatch& Visibility() override { return area_.Visibility(); }
 
 private:
     X11HostedWindow(std::shared_ptr<X11Display> display, X11EventPump& pump, unsigned long host);
@@ -52,9 +46,9 @@ private:
     HostedForm* form_ = nullptr;
     bool hostDestroyed_ = false;
 
+    // Adds map and visibility events to those Open selected.
+    X11DrawingArea area_;
     std::unique_ptr<X11FrameOutput> output_;
-    std::unique_ptr<X11WindowVisibility> visibility_;
-    PictureBox picName_;
 };
 
 } // namespace nimbolo

@@ -3,10 +3,8 @@
 #include "windows/X11PreviewWindow.h"
 
 #include "common/ProgramIdentity.h"
-#include "platform/DesktopResolution.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "platform/x11/X11Resources.h"
 #include "windows/X11FrameWindow.h"
 
 #include <X11/Xatom.h>
@@ -65,11 +63,8 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
     XMapWindow(x, picture1_);
     XSync(x, False);
 
-    output_ = std::make_unique<X11FrameOutput>(display_, picture1_, &pump_);
-    visibility_ = std::make_unique<X11WindowVisibility>(display_, pump_, picture1_);
-    picName_.SetBackColor(0);
-    // The message's points become pixels at the desktop's resolution.
-    picName_.SetTwipsPerPixel(TwipsPerPixel(DesktopDpi(display_->Handle())));
+    area_ = std::make_unique<X11DrawingArea>(display_, pump_, picture1_);
+    output_ = area_->MakeOutput(picture1_);
     pump_.Register(picture1_, [this](const XEvent& event) { OnPicture1Event(event); });
     pump_.DeliverQueuedLater();
 }
@@ -135,7 +130,7 @@ void X11PreviewWindow::ReturnPicture1ToForm() {
 }
 
 void X11PreviewWindow::OnPicture1Event(const XEvent& event) {
-    visibility_->Handle(event);
+    area_->Visibility().Handle(event);
     if (event.type == Expose && event.xexpose.window == picture1_) {
         // Only what was exposed, from the last frame.
         output_->Exposed({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},

@@ -4,11 +4,9 @@
 // message sent to Picture1 is the close message of the form's hook.
 #pragma once
 
-#include "platform/picture/PictureBox.h"
-#include "platform/x11/X11FrameOutput.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "windows/PreviewForm.h"
-#include "windows/X11WindowVisibility.h"
+#include "windows/X11DrawingArea.h"
 
 #include <memory>
 
@@ -35,17 +33,14 @@ public:
     void MovePicture1(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
     bool SetParentOfPicture1(WindowId parent) override;
     void ReturnPicture1ToForm() override;
-    // Nothing on the window draws in the fore colour.
-    void SetForeColor(ColorRef) override {}
     void SetMousePointer(MousePointer pointer) override { shape_ = pointer; }
-    PictureBox& picName() override { return picName_; }
-    FrameSink& DrawingTarget() override { return *output_; }
     WindowSystem& Windows() override { return windows_; }
-    // Picture1 unmapped, covered or with the display asleep: the show waits.
-    VisibilityWatch& Visibility() override { return *visibility_; }
 
-    // Told around every frame copy.
-    void SetFrameObserver(FrameObserver observer) { output_->SetFrameObserver(std::move(observer)); }
+    // FormDrawingArea: Picture1. Unmapped, covered or with the display asleep,
+    // it shows nothing: the show waits.
+    PictureBox& picName() override { return area_->WorkSurface(); }
+    FrameSink& DrawingTarget() override { return *output_; }
+    VisibilityWatch& Visibility() override { return area_->Visibility(); }
 
 private:
     // IsWindow over this connection; its round trip may queue events.
@@ -77,9 +72,8 @@ private:
     bool picture1Destroyed_ = false;
     MousePointer shape_ = MousePointer::Default;
 
+    std::unique_ptr<X11DrawingArea> area_;
     std::unique_ptr<X11FrameOutput> output_;
-    std::unique_ptr<X11WindowVisibility> visibility_;
-    PictureBox picName_;
 };
 
 } // namespace nimbolo

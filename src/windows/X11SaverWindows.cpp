@@ -46,7 +46,7 @@ void X11SaverWindows::Connect() {
 void X11SaverWindows::RunShowWindow(ShowContext& show) {
     Connect();
     X11ShowWindow window(display_, *pump_, pointer_);
-    window.SetFrameObserver(frameObserver_);
+    window.DrawingTarget().SetFrameObserver(frameObserver_);
     ShowForm form(show, window, system_, pointer_, memory_);
     window.Attach(&form);
 
@@ -85,7 +85,7 @@ void X11SaverWindows::RunShowWindow(ShowContext& show) {
 void X11SaverWindows::RunPreviewWindow(ShowContext& show) {
     Connect();
     X11PreviewWindow window(display_, *pump_);
-    window.SetFrameObserver(frameObserver_);
+    window.DrawingTarget().SetFrameObserver(frameObserver_);
     PreviewForm form(show, window);
     window.Attach(&form);
     StopSignals stopSignals([&form] { form.RequestStop(); });

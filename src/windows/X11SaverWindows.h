@@ -39,8 +39,8 @@ public:
     // comes.
     void RunPreviewWindow(ShowContext& show) override;
 
-    // Told right before and right after every frame's copy to a window (for
-    // measurements).
+    // Told right before and right after every frame's copy to the window (the
+    // first monitor's, in the full-screen window), for measurements.
     void SetFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
 
 private:

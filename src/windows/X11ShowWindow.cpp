@@ -4,11 +4,9 @@
 
 #include "common/ProgramIdentity.h"
 #include "common/RuntimeError.h"
-#include "platform/DesktopResolution.h"
 #include "platform/PointerDisplay.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
-#include "platform/x11/X11Resources.h"
 #include "windows/X11FrameWindow.h"
 
 #include <QTimer>
@@ -115,6 +113,8 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     XFreePixmap(x, blank);
     XSync(x, False);
 
+    // Only the display's sleep stops the show's drawing (see Visibility).
+    area_ = std::make_unique<X11DrawingArea>(display_, pump_, window_, X11Visibility::Watched::DisplayOnly);
     // The first monitor's pane; the show places it and adds the others.
     AddPane();
     monitors_ = std::make_unique<X11Monitors>(x);
@@ -124,11 +124,6 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
             monitorsChanged_ = true;
         }
     });
-    visibility_ =
-        std::make_unique<X11WindowVisibility>(display_, pump_, window_, X11Visibility::Watched::DisplayOnly);
-    picName_.SetBackColor(0);
-    // The message's points become pixels at the desktop's resolution.
-    picName_.SetTwipsPerPixel(TwipsPerPixel(DesktopDpi(display_->Handle())));
 
     pump_.Register(window_, [this](const XEvent& event) { OnEvent(event); });
     pointerListener_ = pointer_.AddListener([this](bool) { UpdateCursor(); });
@@ -169,8 +164,7 @@ void X11ShowWindow::AddPane() {
     Pane pane;
     pane.window = CreateFrameWindow(x, window_, 0, 0, ExposureMask, false, pane.colormap);
     XMapWindow(x, pane.window);
-    pane.output = std::make_unique<X11FrameOutput>(display_, pane.window, &pump_);
-    pane.output->SetFrameObserver(frameObserver_);
+    pane.output = area_->MakeOutput(pane.window);
     X11FrameOutput* output = pane.output.get();
     const unsigned long paneWindow = pane.window;
     pump_.Register(pane.window, [this, output, paneWindow](const XEvent& event) {
@@ -195,13 +189,6 @@ void X11ShowWindow::RemovePane() {
         }
     });
     panes_.pop_back();
-}
-
-void X11ShowWindow::SetFrameObserver(FrameObserver observer) {
-    frameObserver_ = std::move(observer);
-    for (Pane& pane : panes_) {
-        pane.output->SetFrameObserver(frameObserver_);
-    }
 }
 
 std::vector<ScreenRect> X11ShowWindow::MonitorRects() {

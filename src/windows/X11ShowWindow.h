@@ -6,11 +6,9 @@
 // (MIT-SHM where the server has it). The monitors are watched for changes.
 #pragma once
 
-#include "platform/picture/PictureBox.h"
-#include "platform/x11/X11FrameOutput.h"
 #include "platform/x11/X11Monitors.h"
 #include "windows/ShowForm.h"
-#include "windows/X11WindowVisibility.h"
+#include "windows/X11DrawingArea.h"
 
 #include <functional>
 #include <memory>
@@ -56,11 +54,9 @@ public:
     std::int32_t InnerWidth() const override { return width_; }
     std::int32_t InnerHeight() const override { return height_; }
     void SetMousePointer(MousePointer pointer) override;
-    // Nothing on the window draws in the fore colour.
-    void SetForeColor(ColorRef) override {}
     void Repaint() override;
     void Hide() override;
-    PictureBox& picName() override { return picName_; }
+    PictureBox& picName() override { return area_->WorkSurface(); }
     FrameSink& DrawingTarget() override { return *panes_.front().output; }
     std::vector<ScreenRect> MonitorRects() override;
     void PlaceMonitors(const std::vector<ScreenRect>& places) override;
@@ -68,10 +64,7 @@ public:
     bool TakeMonitorChange() override { return std::exchange(monitorsChanged_, false); }
     // The show is on top of everything and ends when unmapped: only the
     // display's sleep (DPMS) stops its drawing.
-    VisibilityWatch& Visibility() override { return *visibility_; }
-
-    // Told around every frame copy.
-    void SetFrameObserver(FrameObserver observer);
+    VisibilityWatch& Visibility() override { return area_->Visibility(); }
 
 private:
     void OnEvent(const _XEvent& event);
@@ -123,14 +116,13 @@ private:
     std::function<void()> onLost_;
     std::unique_ptr<QTimer> inputRetry_;
 
+    // Its watch is of the whole window's; each pane has an output of its own.
+    std::unique_ptr<X11DrawingArea> area_;
     std::vector<Pane> panes_;
-    FrameObserver frameObserver_;
     std::unique_ptr<X11Monitors> monitors_;
     bool monitorsChanged_ = false;
     // Until the monitors are placed, the first pane fills the window.
     bool monitorsPlaced_ = false;
-    std::unique_ptr<X11WindowVisibility> visibility_;
-    PictureBox picName_;
 };
 
 } // namespace nimbolo

@@ -64,7 +64,9 @@ private:
     Bitmap MakeBackBuffer(int width, int height) override {
         return Bitmap::Create(PixelFormat::Xrgb32, width, height);
     }
-    bool Show(const PixelBuffer& frame, int width, int height, const std::vector<FramePart>& parts) override {
+    bool Show(const PixelBuffer& frame, const std::vector<FramePart>& parts, Copy) override {
+        const int width = frame.width;
+        const int height = frame.height;
         const bool whole = parts.size() == 1 && parts.front().x == 0 && parts.front().y == 0 &&
                            parts.front().width == width && parts.front().height == height;
         if (whole) {
@@ -207,7 +209,9 @@ TEST_P(FramePartsTest, TheWindowHoldsTheBackBufferAfterEveryFrame) {
     MirrorTarget target(Width, Height);
     prepared.Render(target, Frames);
     EXPECT_EQ(target.wholeFrames, 1) << "only the first frame goes whole";
-    EXPECT_EQ(target.partFrames, Frames - 1);
+    // A frame that changes nothing sends nothing.
+    const bool drawsNothing = !row.stars && row.pictures == Pictures::None;
+    EXPECT_EQ(target.partFrames, drawsNothing ? 0 : Frames - 1);
 }
 
 // Two shows of different sizes and kinds: a transparent picture over enhanced

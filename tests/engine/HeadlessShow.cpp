@@ -7,6 +7,7 @@
 #include "engine/Sprites.h"
 #include "platform/WindowSystem.h"
 #include "platform/raster/QtBridge.h"
+#include "settings/Settings.h"
 
 namespace nimbolo::test {
 namespace {

@@ -94,6 +94,45 @@ private:
     double refresh_;
 };
 
+struct SlotRow {
+    const char* name;
+    std::vector<double> puts; // times of the frames put, in refreshes from the first
+    double askedAt;           // in refreshes from the first frame
+    bool ready;
+    double askAgainAt;
+};
+
+class RefreshSlots : public testing::TestWithParam<SlotRow> {};
+
+// A drawing area whose display does not say when frames are seen takes one
+// per refresh: each frame has the slot one refresh after the last one's, so
+// a frame a little late does not push the next one back, while one more
+// than a refresh late starts the count anew.
+TEST_P(RefreshSlots, TakeAFrameOncePerRefresh) {
+    const SlotRow& row = GetParam();
+    TestShow show;
+    RecordingArea area(show.context, 50.0);
+    const double refresh = 1.0 / 50;
+    const double start = 100.0;
+    Bitmap frame = area.CreateBackBuffer(4, 4);
+    for (const double put : row.puts) {
+        area.Pace(start + put * refresh);
+        area.PutFrame(frame, 4, 4);
+    }
+    const FramePace pace = area.Pace(start + row.askedAt * refresh);
+    EXPECT_EQ(pace.ready, row.ready);
+    EXPECT_NEAR(pace.askAgainAt, start + row.askAgainAt * refresh, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefreshSlots,
+                         testing::Values(SlotRow{"NothingPutYet", {}, 0.0, true, 0.0},
+                                         SlotRow{"WithinTheRefresh", {0.0}, 0.5, false, 1.0},
+                                         SlotRow{"AtTheNextRefresh", {0.0}, 1.0, true, 1.0},
+                                         // Put 0.3 late: the next slot stays at 2.
+                                         SlotRow{"ALittleLate", {0.0, 1.3}, 1.8, false, 2.0},
+                                         SlotRow{"MoreThanARefreshLate", {0.0, 2.5}, 3.0, false, 3.5}),
+                         RowName{});
+
 class LoopTest : public testing::Test {
 protected:
     LoopTest() {

@@ -2,8 +2,8 @@
 // saver window opens with what state.
 #include "EngineFixture.h"
 
-#include "engine/StartShow.h"
 #include "common/RuntimeError.h"
+#include "engine/StartShow.h"
 
 #include <gtest/gtest.h>
 
@@ -67,37 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ShowSpeedTest,
                                          SpeedCase{"Fastest", 100, 100, 5},
                                          SpeedCase{"HandEditedZoomZero", 110, 108, 0},
                                          SpeedCase{"HandEditedNegative", -10, 6, 60}),
-                         RowName{});
-
-struct DelayCase {
-    const char* name;
-    std::int16_t playspeed;
-    std::int32_t loopsPerTenth;
-    std::int32_t previous;
-    std::int32_t expected;
-};
-
-class FrameDelayTest : public testing::TestWithParam<DelayCase> {};
-
-TEST_P(FrameDelayTest, ScalesTheCalibrationByTheSpeed) {
-    const DelayCase& row = GetParam();
-    TestShow show;
-    RecordingWindows windows;
-    show.settings.Playspeed = row.playspeed;
-    show.state.LoopsPerTenth = row.loopsPerTenth;
-    show.state.FrameDelayLoops = row.previous;
-    StartShow(show.context, windows);
-    EXPECT_EQ(show.state.FrameDelayLoops, row.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FrameDelayTest,
-                         testing::Values(DelayCase{"Default", 70, 1000, 0, 260},
-                                         DelayCase{"Fastest", 100, 1000, 7, 0},
-                                         DelayCase{"Slowest", 1, 1000, 0, 840},
-                                         DelayCase{"TruncatesTowardZero", 70, 999, 0, 259},
-                                         DelayCase{"AboveHundredIsNegative", 120, 1000, 0, -170},
-                                         // 84 x 30,000,000 does not fit 32 bits: the old count stays.
-                                         DelayCase{"ProductOverflowKeepsOldValue", 1, 30000000, 123, 123}),
                          RowName{});
 
 struct PicsEnabledCase {

@@ -186,13 +186,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, PasswordOwner,
                              return std::string(p.param.Name);
                          });
 
-// The clock paces the show: start-up spends no tenth of a second counting
-// idle passes.
-TEST_F(MainTest, StartUpSetsAppPathAndHelpFileWithoutCalibrating) {
+TEST_F(MainTest, StartUpSetsAppPathAndHelpFile) {
     Run("/S");
     EXPECT_EQ(state.AppPath, folder_.string() + "/");
     EXPECT_EQ(services.HelpFile(), folder_.string() + "/nimbolo.html");
-    EXPECT_EQ(state.LoopsPerTenth, 0);
 }
 
 // Where F1's document is looked for: beside the program first (build tree,

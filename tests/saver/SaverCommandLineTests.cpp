@@ -167,6 +167,7 @@ Settings FileSettings() {
     settings.StockField = 7;
     settings.IsImage = 7;
     settings.ImageName = "old.bmp";
+    settings.SmoothMot = 7;
     return settings;
 }
 
@@ -233,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideRow{"Stock", {"--stock"}, [](Settings& s) { s.StockField = 1; }},
         OverrideRow{"Enhanced", {"--enhanced"}, [](Settings& s) { s.StockField = 0; }},
         OverrideRow{"Transparent", {"--transparent"}, [](Settings& s) { s.TransPrnt = -1; }},
+        OverrideRow{"WholeSteps", {"--no-smooth"}, [](Settings& s) { s.SmoothMot = 0; }},
+        OverrideRow{"EvenMotion", {"--no-smooth", "--smooth"}, [](Settings& s) { s.SmoothMot = -1; }},
         OverrideRow{"Picture",
                     {"--picture", ThisTestProgram()},
                     [](Settings& s) {

@@ -6,6 +6,7 @@
 // saver cannot use it), the saver still draws, no more often than the
 // refresh rate it assumes (60 a second).
 #include "SaverHostFixture.h"
+#include "support/PresentProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
-#include <xcb/present.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,61 +30,19 @@ bool HasSharedMemory(Display* x) {
     return XShmQueryExtension(x) == True;
 }
 
-// The refresh counts (MSC) at which Present showed a frame in `window`, as
-// any client that selects its completion events is told.
-class PresentProbe {
-public:
-    explicit PresentProbe(std::uint32_t window) : connection_(xcb_connect(nullptr, nullptr)) {
-        const xcb_query_extension_reply_t* present = xcb_get_extension_data(connection_, &xcb_present_id);
-        available_ =
-            xcb_connection_has_error(connection_) == 0 && present != nullptr && present->present != 0;
-        if (!available_) {
-            return;
-        }
-        free(xcb_present_query_version_reply(
-            connection_, xcb_present_query_version(connection_, XCB_PRESENT_MAJOR_VERSION, 0), nullptr));
-        const std::uint32_t eventId = xcb_generate_id(connection_);
-        xcb_present_select_input(connection_, eventId, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
-        events_ = xcb_register_for_special_xge(connection_, &xcb_present_id, eventId, nullptr);
-        xcb_flush(connection_);
-    }
-    ~PresentProbe() {
-        if (events_ != nullptr) {
-            xcb_unregister_for_special_event(connection_, events_);
-        }
-        xcb_disconnect(connection_);
-    }
-    PresentProbe(const PresentProbe&) = delete;
-    PresentProbe& operator=(const PresentProbe&) = delete;
-
-    bool Available() const { return available_ && events_ != nullptr; }
-
-    // Waits until `count` frames have been shown; their refresh counts in
-    // the order the server told them.
-    std::vector<std::uint64_t> Frames(std::size_t count) {
-        std::vector<std::uint64_t> shown;
-        WaitFor(
-            [&] {
-                while (xcb_generic_event_t* event = xcb_poll_for_special_event(connection_, events_)) {
-                    const auto* complete =
-                        reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
-                    if (complete->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
-                        complete->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP) {
-                        shown.push_back(complete->msc);
-                    }
-                    free(event);
-                }
-                return shown.size() >= count;
-            },
-            HangLimit);
-        return shown;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_special_event_t* events_ = nullptr;
-    bool available_ = false;
-};
+// Waits until `count` frames have been shown in the probe's window; their
+// refresh counts in the order the server told them.
+std::vector<std::uint64_t> ShownFrames(PresentProbe& probe, std::size_t count) {
+    std::vector<std::uint64_t> shown;
+    WaitFor(
+        [&] {
+            const std::vector<std::uint64_t> more = probe.Take();
+            shown.insert(shown.end(), more.begin(), more.end());
+            return shown.size() >= count;
+        },
+        HangLimit);
+    return shown;
+}
 
 // The default settings, even motion on.
 constexpr const char* DefaultShow = "[nimbolo]\nPlayspeed=70\n";
@@ -101,16 +58,17 @@ TEST_F(SaverHost, PresentsOneFrameAtEveryRefreshAndNeverTwo) {
     SettingsHome home(DefaultShow);
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
     // A second of the show at 60 Hz, past its start.
-    const std::vector<std::uint64_t> shown = probe.Frames(90);
+    const std::vector<std::uint64_t> shown = ShownFrames(probe, 90);
     ASSERT_GE(shown.size(), 90u) << saver.StandardError();
     int gaps = 0;
     for (std::size_t i = 31; i < shown.size(); ++i) {
         EXPECT_GT(shown[i], shown[i - 1]) << "two frames in one refresh, at " << i;
         gaps += shown[i] > shown[i - 1] + 1 ? 1 : 0;
     }
-    // Every refresh gets its frame; a busy machine may let one go now and
-    // then, never the show's pace.
-    EXPECT_LE(gaps, 6) << "refreshes without a frame";
+    // Every refresh gets its frame; a busy machine lets one go now and
+    // then. Frames at the scene's 33 steps a second would leave out more
+    // than two refreshes in five.
+    EXPECT_LE(gaps, static_cast<int>(shown.size() - 31) / 4) << "refreshes without a frame";
     EXPECT_EQ(saver.StandardError(), "");
 }
 
@@ -124,7 +82,7 @@ TEST_F(SaverHost, WholeStepsShowEachStepOnceAtTheRefreshAfterIt) {
     SettingsHome home("[nimbolo]\nPlayspeed=1\nSmoothMot=0\n");
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
     // 11.4 steps a second: a frame every fifth or sixth refresh of 60.
-    const std::vector<std::uint64_t> shown = probe.Frames(20);
+    const std::vector<std::uint64_t> shown = ShownFrames(probe, 20);
     ASSERT_GE(shown.size(), 20u) << saver.StandardError();
     for (std::size_t i = 2; i < shown.size(); ++i) {
         EXPECT_GE(shown[i] - shown[i - 1], 4u) << i;

@@ -61,11 +61,12 @@ Settings UnusualSettings() {
     s.ImageName = "pic ture.bmp";
     s.ImagePath = "/home/me/Pictures/caf\xC3\xA9/";
     s.TransPrnt = -2;
+    s.SmoothMot = 0;
     return s;
 }
 
 class SettingsFileTest : public testing::Test {
-  protected:
+protected:
     Settings Load() {
         Settings s;
         LoadSettings(s, file, folder.Path());
@@ -129,6 +130,8 @@ TEST_F(SettingsFileTest, ReadsAFileAsWindowsWritesIt) {
     expected.ImageName = "a b.bmp";
     expected.ImagePath = "C:\\Pics\\";
     expected.TransPrnt = -1;
+    // A key the design's files do not have: even motion, its default.
+    expected.SmoothMot = -1;
     EXPECT_EQ(Load(), expected);
 }
 
@@ -236,7 +239,8 @@ TEST_F(SettingsFileTest, NewFileHoldsTheKeysInOrder) {
                               "IsImage=1\n"
                               "ImageName=pic ture.bmp\n"
                               "ImagePath=/home/me/Pictures/caf\xC3\xA9/\n"
-                              "TransPrnt=-2\n");
+                              "TransPrnt=-2\n"
+                              "SmoothMot=0\n");
 }
 
 TEST_F(SettingsFileTest, SaveKeepsCommentsAndForeignSections) {
@@ -282,6 +286,7 @@ TEST_F(SettingsFileTest, SaveKeepsCommentsAndForeignSections) {
                               "ImageName=\r\n"
                               "ImagePath=/opt/nimbolo/\r\n"
                               "TransPrnt=0\r\n"
+                              "SmoothMot=-1\r\n"
                               "\r\n"
                               "[Last]\r\n"
                               "x=y");
@@ -337,7 +342,7 @@ const std::string allKeys =
     "[other]|Playspeed=1||[nimbolo]|Playspeed=55|NumPics=30|UserText=Hi|UserColor=255|"
     "UserFntNm=Arial|UserFntBd=-1|UserFntIt=-1|UserFntSz=24|UserFntSt=0|UserFntUl=0|"
     "ShadEnabl=0|StarEnabl=-1|StockField=0|RandColor=0|NumStars=5|IsImage=0|ImageName=|"
-    "ImagePath=/p/|TransPrnt=-1";
+    "ImagePath=/p/|TransPrnt=-1|SmoothMot=-1";
 
 INSTANTIATE_TEST_SUITE_P(Styles, SettingsLineEnds,
                          testing::Values(LineEndCase{"CarriageReturnOnly", allKeys + "|", "\r"},

@@ -98,7 +98,7 @@ TEST_P(Utf16SettingsFile, IsReadSavedInItsOwnFormAndSavedAgainUnchanged) {
     const std::string middleText = Lines({"Playspeed=90", "UserText=Ünïcödé 𝄞", "NumPics=40"}, ending);
     EXPECT_EQ(middle.substr(0, Utf16(middleText, GetParam().order).size()),
               Utf16(middleText, GetParam().order));
-    const std::string lastAdded = Utf16("TransPrnt=0" + ending, GetParam().order);
+    const std::string lastAdded = Utf16("SmoothMot=-1" + ending, GetParam().order);
     EXPECT_EQ(middle.substr(middle.size() - lastAdded.size()), lastAdded);
 
     Settings reread;

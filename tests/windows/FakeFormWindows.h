@@ -23,10 +23,10 @@ public:
     Bitmap MakeBackBuffer(int width, int height) override {
         return Bitmap::Create(PixelFormat::Xrgb32, width, height);
     }
-    bool Show(const PixelBuffer& frame, int width, int height, const std::vector<FramePart>&) override {
+    bool Show(const PixelBuffer& frame, const std::vector<FramePart>&, Copy) override {
         ++frames;
-        lastWidth = width;
-        lastHeight = height;
+        lastWidth = frame.width;
+        lastHeight = frame.height;
         lastFrameHadPixels = !frame.IsEmpty();
         if (afterFrame) {
             afterFrame(frames);

@@ -44,7 +44,6 @@ private:
 
 struct HostedRun {
     HostedRun() {
-        state.LoopsPerTenth = 10;
         services.SetProcessPendingEventsHook([this] {
             while (!pending.empty()) {
                 auto event = std::move(pending.front());

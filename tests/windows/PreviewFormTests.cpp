@@ -13,7 +13,6 @@ using test::PrintTo;
 
 struct PreviewRun {
     PreviewRun() {
-        state.LoopsPerTenth = 10;
         state.PreviewMode = -1;
         host = window.windows.AddWindow("Display Properties");
         state.PreviewParent = host;

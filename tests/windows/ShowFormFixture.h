@@ -17,9 +17,11 @@
 
 namespace nimbolo::test {
 
-// The defaults with a small scene: three small green texts.
+// The defaults with a small scene: three small green texts, in whole steps
+// (frame n shows step n).
 inline Settings SmallShowSettings() {
     Settings settings = DefaultSettings("");
+    settings.SmoothMot = 0;
     settings.NumPics = 3;
     settings.UserColor = "65280";
     settings.UserFntBd = "0";
@@ -39,7 +41,6 @@ public:
 
 struct ShowRun {
     ShowRun() {
-        state.LoopsPerTenth = 10;
         services.SetProcessPendingEventsHook([this] { RunPendingEvents(); });
         system.WatchPointer(pointer);
     }

@@ -18,7 +18,6 @@
 #include "windows/X11HostedWindow.h"
 #include "windows/X11SaverWindows.h"
 
-
 #include <gtest/gtest.h>
 
 // Xlib's macros come after GoogleTest's and Qt's headers.
@@ -122,7 +121,7 @@ TEST_P(UnseenShow, PutsNoFrameWhileHiddenAndDrawsAgainOnceSeen) {
     } else {
         window = X11HostedWindow::Open(display_, *pump_, host_);
         ASSERT_TRUE(window);
-        window->SetFrameObserver(countFrames);
+        window->DrawingTarget().SetFrameObserver(countFrames);
     }
 
     // The test's side runs beside the show on its own connection.

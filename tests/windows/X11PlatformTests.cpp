@@ -1,7 +1,8 @@
-// The X11 pieces under the saver windows, on a real display: frames put from
-// shared-memory and ordinary bitmaps arrive pixel for pixel, a window's
-// compatible bitmaps live in shared memory, and the event pump hands events to
-// their window's handler only while pending events are processed.
+// The X11 pieces under the saver windows, on a real display: frames arrive
+// pixel for pixel through Present, shared memory and plain puts alike, whole
+// or in parts, Present takes a frame only once the last was shown, and the
+// event pump hands events to their window's handler only while pending
+// events are processed.
 #include "common/RowName.h"
 #include "platform/PointerDisplay.h"
 #include "platform/raster/Gdi.h"
@@ -9,6 +10,7 @@
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "support/PrintRow.h"
+#include "support/WaitFor.h"
 #include "windows/X11HostedWindow.h"
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
@@ -113,124 +115,185 @@ protected:
     unsigned long window_ = 0;
 };
 
-TEST_F(X11Platform, ASharedBitmapIsPutInPlacePixelForPixel) {
-    X11FrameOutput output(display_, window_);
-    ASSERT_TRUE(output.SharedMemoryAvailable()) << "the test display offers MIT-SHM";
-    Bitmap frame = output.CreateSharedBitmap(Width, Height);
+// The ways a frame output may take, each asked for as the best one.
+struct PathCase {
+    const char* name;
+    FramePath path;
+};
+
+using test::PrintTo;
+
+class X11FramePaths : public X11Platform, public testing::WithParamInterface<PathCase> {
+protected:
+    std::unique_ptr<X11FrameOutput> Output() {
+        return std::make_unique<X11FrameOutput>(display_, window_, pump_.get(), GetParam().path);
+    }
+
+    // Events run until `sink` takes a frame again: the last one has been
+    // shown (Present's completion), or its refresh interval has passed.
+    static bool Shown(FrameSink& sink) {
+        return WaitFor([&] {
+            QCoreApplication::processEvents();
+            return sink.Pace(Monotonic()).ready;
+        });
+    }
+
+    // Events run until the window shows `wanted` mismatches.
+    bool Settles(int wanted) {
+        return WaitFor([&] {
+            QCoreApplication::processEvents();
+            return Mismatches() == wanted;
+        });
+    }
+
+    static double Monotonic() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    static int PatternOutside(const std::vector<FramePart>& parts, bool inside) {
+        int count = 0;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const bool in = std::any_of(parts.begin(), parts.end(), [&](const FramePart& part) {
+                    return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+                });
+                count += in == inside && Pattern(x, y) != 0 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+};
+
+// Xvfb offers MIT-SHM and Present: every path is there to take.
+TEST_P(X11FramePaths, AFrameArrivesPixelForPixel) {
+    const std::unique_ptr<X11FrameOutput> output = Output();
+    EXPECT_EQ(output->Path(), GetParam().path);
+    Bitmap frame = output->CreateBackBuffer(Width, Height);
     ASSERT_TRUE(frame);
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
-            ASSERT_EQ(frame.Pixels().ColourRow(y)[x], 0u) << "a new bitmap is black";
+            ASSERT_EQ(frame.Pixels().ColourRow(y)[x], 0u) << "a new back buffer is black";
         }
     }
     Fill(frame.Pixels());
-    ASSERT_TRUE(output.Put(frame.Pixels(), Width, Height));
-    EXPECT_TRUE(output.LastPutShared());
-    EXPECT_EQ(Mismatches(), 0);
+    output->PutFrame(frame, Width, Height);
+    EXPECT_TRUE(Settles(0));
 }
 
-TEST_F(X11Platform, OrdinaryPixelsTakeThePlainPathWithTheSameResult) {
-    for (const bool shared : {true, false}) {
-        X11FrameOutput output(display_, window_, shared);
-        Bitmap frame = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-        Fill(frame.Pixels());
-        ASSERT_TRUE(output.Put(frame.Pixels(), Width, Height));
-        EXPECT_FALSE(output.LastPutShared());
-        EXPECT_EQ(Mismatches(), 0) << (shared ? "shared output" : "plain output");
+// Parts land where they belong, clipped to the frame; the rest of the window
+// keeps what it showed.
+TEST_P(X11FramePaths, PartsOfAFrameChangeOnlyTheirRectangles) {
+    const std::unique_ptr<X11FrameOutput> output = Output();
+    Bitmap frame = output->CreateBackBuffer(Width, Height);
+    Fill(frame.Pixels());
+    output->PutFrame(frame, Width, Height);
+    ASSERT_TRUE(Settles(0));
+    ASSERT_TRUE(Shown(*output));
+    // The frame may change only once the last one has been shown.
+    for (int y = 0; y < Height; ++y) {
+        std::fill_n(frame.Pixels().ColourRow(y), Width, Xrgb{0});
     }
-}
-
-TEST_F(X11Platform, WithoutSharedMemoryNoSharedBitmapIsMade) {
-    X11FrameOutput output(display_, window_, false);
-    EXPECT_FALSE(output.SharedMemoryAvailable());
-    EXPECT_FALSE(output.CreateSharedBitmap(Width, Height));
-}
-
-TEST_F(X11Platform, APartialFrameOnlyCoversItsRectangle) {
-    X11FrameOutput output(display_, window_);
-    Bitmap full = output.CreateSharedBitmap(Width, Height);
-    Fill(full.Pixels());
-    ASSERT_TRUE(output.Put(full.Pixels(), Width, Height));
-    Bitmap black = output.CreateSharedBitmap(Width, Height);
-    ASSERT_TRUE(output.Put(black.Pixels(), 10, 8));
-    // Only the 10 x 8 corner turned black (where the pattern is not black).
-    int blackCorner = 0;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 10; ++x) {
-            blackCorner += Pattern(x, y) != 0 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(Mismatches(), blackCorner);
-}
-
-// Parts land where they belong, clipped to the frame, on both paths; the rest
-// of the window keeps what it showed.
-TEST_F(X11Platform, PartsOfAFrameChangeOnlyTheirRectangles) {
-    for (const bool shared : {true, false}) {
-        X11FrameOutput output(display_, window_, shared);
-        Bitmap pattern = shared ? output.CreateSharedBitmap(Width, Height)
-                                : Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-        ASSERT_TRUE(pattern);
-        Fill(pattern.Pixels());
-        ASSERT_TRUE(output.Put(pattern.Pixels(), Width, Height));
-        Bitmap black = shared ? output.CreateSharedBitmap(Width, Height)
-                              : Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-        for (int y = 0; y < Height; ++y) {
-            std::fill_n(black.Pixels().ColourRow(y), Width, Xrgb{0});
-        }
-        const std::vector<X11FrameOutput::Part> parts{
-            {2, 3, 5, 4}, {Width - 3, Height - 2, 10, 10}, {-4, 40, 6, 2}};
-        ASSERT_TRUE(output.PutParts(black.Pixels(), Width, Height, parts));
-        EXPECT_EQ(output.LastPutShared(), shared);
-        int expected = 0;
-        for (int y = 0; y < Height; ++y) {
-            for (int x = 0; x < Width; ++x) {
-                const bool inside = std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
-                    return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
-                });
-                expected += inside && Pattern(x, y) != 0 ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(Mismatches(), expected) << (shared ? "shared output" : "plain output");
-        EXPECT_FALSE(output.PutParts(black.Pixels(), Width, Height,
-                                     std::vector<X11FrameOutput::Part>{{Width, 0, 4, 4}}))
-            << "nothing inside the frame";
-    }
+    const std::vector<FramePart> parts{{2, 3, 5, 4}, {Width - 3, Height - 2, 10, 10}, {-4, 40, 6, 2}};
+    output->PutFrameParts(frame, Width, Height, parts);
+    EXPECT_TRUE(Settles(PatternOutside(parts, true))) << Mismatches();
 }
 
 // Each part shows the frame's own pixels, also when the parts of a frame add
 // up to more than the room kept for packing them (the rest go another way).
-TEST_F(X11Platform, PartsShowTheFramesPixelsHoweverManyThereAre) {
-    const std::vector<std::vector<X11FrameOutput::Part>> cases{
+TEST_P(X11FramePaths, PartsShowTheFramesPixelsHoweverManyThereAre) {
+    const std::vector<std::vector<FramePart>> cases{
         {{1, 1, 3, 2}, {20, 5, 17, 9}, {0, 30, 12, 1}, {50, 40, 14, 8}},
         // Together over half the frame.
         {{0, 0, 40, 20}, {40, 0, 24, 48}, {0, 20, 40, 28}},
         // A part as wide as the frame.
         {{0, 10, Width, 5}, {3, 20, 5, 5}}};
-    for (const bool shared : {true, false}) {
-        for (const auto& parts : cases) {
-            X11FrameOutput output(display_, window_, shared);
-            Bitmap black = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-            ASSERT_TRUE(output.Put(black.Pixels(), Width, Height));
-            Bitmap pattern = shared ? output.CreateSharedBitmap(Width, Height)
-                                    : Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-            ASSERT_TRUE(pattern);
-            Fill(pattern.Pixels());
-            ASSERT_TRUE(output.PutParts(pattern.Pixels(), Width, Height, parts));
-            int expected = 0;
-            for (int y = 0; y < Height; ++y) {
-                for (int x = 0; x < Width; ++x) {
-                    const bool inside = std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
-                        return x >= part.x && x < part.x + part.width && y >= part.y &&
-                               y < part.y + part.height;
-                    });
-                    expected += !inside && Pattern(x, y) != 0 ? 1 : 0;
-                }
-            }
-            EXPECT_EQ(Mismatches(), expected)
-                << (shared ? "shared output, " : "plain output, ") << parts.size() << " parts";
-        }
+    for (const auto& parts : cases) {
+        const std::unique_ptr<X11FrameOutput> output = Output();
+        Bitmap frame = output->CreateBackBuffer(Width, Height);
+        output->PutFrame(frame, Width, Height);
+        ASSERT_TRUE(Shown(*output));
+        Fill(frame.Pixels());
+        output->PutFrameParts(frame, Width, Height, parts);
+        EXPECT_TRUE(Settles(PatternOutside(parts, false))) << parts.size() << " parts";
     }
+}
+
+// The output keeps the last frame's pixels itself: a show that frees its back
+// buffer leaves nothing dangling behind for a repaint.
+TEST_P(X11FramePaths, TheLastFrameOutlivesTheBackBufferItCameFrom) {
+    const std::unique_ptr<X11FrameOutput> output = Output();
+    Bitmap backBuffer = output->CreateBackBuffer(Width, Height);
+    Fill(backBuffer.Pixels());
+    output->PutFrame(backBuffer, Width, Height);
+    ASSERT_TRUE(Settles(0));
+    DeleteObject(backBuffer);
+    Blacken();
+    ASSERT_GT(Mismatches(), 0) << "the window was blackened";
+    ASSERT_TRUE(output->PutLastFrame());
+    EXPECT_TRUE(Settles(0));
+}
+
+TEST_P(X11FramePaths, PuttingToAVanishedWindowDoesNotEndTheProcess) {
+    {
+        const std::unique_ptr<X11FrameOutput> output = Output();
+        Bitmap frame = output->CreateBackBuffer(Width, Height);
+        XDestroyWindow(display_->Handle(), window_);
+        XSync(display_->Handle(), False);
+        output->PutFrame(frame, Width, Height);
+        output->PutFrameParts(frame, Width, Height, {{1, 1, 4, 4}});
+        output->Pace(Monotonic());
+        XSync(display_->Handle(), False);
+    }
+    // The connection still serves: a new window gets its frames.
+    NewWindow();
+    const std::unique_ptr<X11FrameOutput> again = Output();
+    Bitmap frame = again->CreateBackBuffer(Width, Height);
+    Fill(frame.Pixels());
+    again->PutFrame(frame, Width, Height);
+    EXPECT_TRUE(Settles(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, X11FramePaths,
+                         testing::Values(PathCase{"Present", FramePath::Present},
+                                         PathCase{"SharedMemory", FramePath::SharedMemory},
+                                         PathCase{"Plain", FramePath::Plain}),
+                         RowName{});
+
+// Through Present a frame is on its way until the server has shown it at a
+// refresh: the output takes no other meanwhile, and the next one is seen at
+// a later refresh.
+TEST_F(X11Platform, PresentTakesTheNextFrameOnlyOnceTheLastWasShown) {
+    X11FrameOutput output(display_, window_, pump_.get());
+    ASSERT_EQ(output.Path(), FramePath::Present);
+    Bitmap frame = output.CreateBackBuffer(Width, Height);
+    const auto now = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    double lastSeen = 0;
+    for (int put = 0; put < 5; ++put) {
+        FramePace pace;
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents();
+            pace = output.Pace(now());
+            return pace.ready;
+        }));
+        EXPECT_GT(pace.shownAt, lastSeen) << put;
+        lastSeen = pace.shownAt;
+        output.PutFrame(frame, Width, Height);
+        EXPECT_FALSE(output.Pace(now()).ready) << "the frame is on its way";
+    }
+}
+
+TEST_F(X11Platform, ASharedBackBufferMayOutliveItsOutput) {
+    Bitmap frame;
+    {
+        X11FrameOutput output(display_, window_);
+        frame = output.CreateBackBuffer(Width, Height);
+    }
+    ASSERT_TRUE(frame);
+    Fill(frame.Pixels());
+    DeleteObject(frame);
+    EXPECT_FALSE(frame);
 }
 
 // Our three kinds of window that show frames, each placed over the test's
@@ -241,8 +304,6 @@ struct FrameWindowCase {
     const char* name;
     FrameWindow kind;
 };
-
-using test::PrintTo;
 
 class X11FrameWindows : public X11Platform, public testing::WithParamInterface<FrameWindowCase> {
 protected:
@@ -315,67 +376,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, X11FrameWindows,
                                          FrameWindowCase{"PreviewInAHostWindow", FrameWindow::Preview},
                                          FrameWindowCase{"SaverInAHostWindow", FrameWindow::Hosted}),
                          RowName{});
-
-TEST_F(X11Platform, BackBuffersLiveInSharedMemory) {
-    X11FrameOutput output(display_, window_);
-    Bitmap backBuffer = output.CreateBackBuffer(Width, Height);
-    Fill(backBuffer.Pixels());
-    ASSERT_TRUE(output.Put(backBuffer.Pixels(), Width, Height));
-    EXPECT_TRUE(output.LastPutShared());
-    EXPECT_EQ(Mismatches(), 0);
-
-    // Other bitmaps are ordinary ones, put the plain way.
-    Bitmap ordinary = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-    Fill(ordinary.Pixels());
-    ASSERT_TRUE(output.Put(ordinary.Pixels(), Width, Height));
-    EXPECT_FALSE(output.LastPutShared());
-}
-
-// The output keeps the last frame's pixels itself: a show that frees its back
-// buffer leaves nothing dangling behind for a repaint.
-TEST_F(X11Platform, TheLastFrameOutlivesTheBackBufferItCameFrom) {
-    for (const bool shared : {true, false}) {
-        X11FrameOutput output(display_, window_, shared);
-        Bitmap backBuffer = output.CreateBackBuffer(Width, Height);
-        Fill(backBuffer.Pixels());
-        output.PutFrame(backBuffer, Width, Height);
-        DeleteObject(backBuffer);
-        Blacken();
-        ASSERT_GT(Mismatches(), 0) << "the window was blackened";
-        ASSERT_TRUE(output.PutLastFrame());
-        EXPECT_EQ(Mismatches(), 0) << (shared ? "shared output" : "plain output");
-    }
-}
-
-TEST_F(X11Platform, ASharedBitmapMayOutliveItsOutput) {
-    Bitmap frame;
-    {
-        X11FrameOutput output(display_, window_);
-        frame = output.CreateSharedBitmap(Width, Height);
-    }
-    ASSERT_TRUE(frame);
-    Fill(frame.Pixels());
-    DeleteObject(frame);
-    EXPECT_FALSE(frame);
-}
-
-TEST_F(X11Platform, PuttingToAVanishedWindowDoesNotEndTheProcess) {
-    X11FrameOutput output(display_, window_);
-    Bitmap frame = output.CreateSharedBitmap(Width, Height);
-    XDestroyWindow(display_->Handle(), window_);
-    XSync(display_->Handle(), False);
-    output.Put(frame.Pixels(), Width, Height);
-    Bitmap plain = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
-    output.Put(plain.Pixels(), Width, Height);
-    XSync(display_->Handle(), False);
-
-    // The connection still serves: a new window gets its frames.
-    NewWindow();
-    X11FrameOutput again(display_, window_);
-    Fill(plain.Pixels());
-    ASSERT_TRUE(again.Put(plain.Pixels(), Width, Height));
-    EXPECT_EQ(Mismatches(), 0);
-}
 
 TEST_F(X11Platform, EventsReachTheirHandlerOnlyWhilePendingEventsAreProcessed) {
     Display* x = display_->Handle();

@@ -20,10 +20,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace nimbolo {
@@ -43,6 +45,11 @@ constexpr double PresentPause = 5.0;
 // Refresh rates outside these are taken for errors of measurement.
 constexpr double LowestRefreshRate = 5.0;
 constexpr double HighestRefreshRate = 1000.0;
+
+// The monotonic clock of SystemServices::MonotonicSeconds.
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // An event's time on our monotonic clock: the server's (UST, in
 // microseconds) where that is our clock, else when we read the event.
@@ -103,9 +110,8 @@ struct X11FrameOutput::Presenter {
     bool known = false;
     std::uint64_t lastMsc = 0;
     double lastShown = 0;
-    // What the last Pace found: its time, the refresh a frame put then aims
-    // at (0: the next one) and when that refresh comes.
-    double asked = 0;
+    // The refresh a frame put now aims at (0: the next one) and when that
+    // refresh comes.
     std::uint64_t targetMsc = 0;
     double target = 0;
     // Present did not answer: direct puts until resumeAt.
@@ -437,6 +443,9 @@ Bitmap X11FrameOutput::MakeBackBuffer(int width, int height) {
     // A new back buffer comes with a new place (a new scene, a monitor
     // changed): the window's monitor may be another.
     MeasureRefresh();
+    if (presenter_ && presenter_->resumeAt == std::numeric_limits<double>::infinity()) {
+        presenter_->paused = false;
+    }
     Bitmap shared = CreateSharedBitmap(width, height);
     return shared ? std::move(shared) : Bitmap::Create(PixelFormat::Xrgb32, width, height);
 }
@@ -517,6 +526,11 @@ FramePace X11FrameOutput::Pace(double now) {
         return FrameSink::Pace(now);
     }
     Presenter& p = *presenter_;
+    // Asked again at the time the frame went out: its completion cannot
+    // have come yet.
+    if (p.pending && now <= p.sentAt) {
+        return {false, p.dueAt, std::max(p.dueAt, now) + refreshInterval_ / 4};
+    }
     ReadPresentEvents(now);
     if (p.paused && now >= p.resumeAt) {
         p.paused = false;
@@ -529,7 +543,6 @@ FramePace X11FrameOutput::Pace(double now) {
     if (p.paused) {
         return FrameSink::Pace(now);
     }
-    p.asked = now;
     if (p.pending) {
         // The completion wakes the loop; should its event have been read
         // by another request's wait, the loop looks again soon after the
@@ -537,23 +550,26 @@ FramePace X11FrameOutput::Pace(double now) {
         const double look = std::max(p.dueAt, now) + refreshInterval_ / 4;
         return {false, p.dueAt, std::min(look, p.sentAt + PresentTimeout)};
     }
+    Aim(now);
+    return {true, p.target, p.target};
+}
+
+void X11FrameOutput::Aim(double now) {
+    Presenter& p = *presenter_;
+    p.targetMsc = 0;
+    p.target = now;
     if (!p.known) {
-        p.targetMsc = 0;
-        p.target = now;
-        return {true, now, now};
+        return;
     }
     // The first refresh after now: a frame put now is shown there, never at
     // the refresh of the last one.
     const double ahead = std::max(std::floor((now - p.lastShown) / refreshInterval_) + 1, 1.0);
     if (!(ahead < 1e6)) {
         p.known = false;
-        p.targetMsc = 0;
-        p.target = now;
-        return {true, now, now};
+        return;
     }
     p.targetMsc = p.lastMsc + static_cast<std::uint64_t>(ahead);
     p.target = p.lastShown + ahead * refreshInterval_;
-    return {true, p.target, p.target};
 }
 
 bool X11FrameOutput::PresentParts(const PixelBuffer& pixels, const std::vector<FramePart>& parts) {
@@ -566,7 +582,9 @@ bool X11FrameOutput::PresentParts(const PixelBuffer& pixels, const std::vector<F
                               static_cast<std::uint16_t>(part.width),
                               static_cast<std::uint16_t>(part.height)});
     }
-    // Only the changed parts are copied, at the refresh Pace found.
+    // Only the changed parts are copied, at the next refresh.
+    const double now = SteadySeconds();
+    Aim(now);
     xcb_xfixes_set_region(p.connection, p.region, static_cast<std::uint32_t>(rectangles.size()),
                           rectangles.data());
     ++p.serial;
@@ -576,7 +594,7 @@ bool X11FrameOutput::PresentParts(const PixelBuffer& pixels, const std::vector<F
     xcb_flush(p.connection);
     p.pending = true;
     p.pendingSerial = p.serial;
-    p.sentAt = p.asked;
+    p.sentAt = now;
     p.dueAt = p.target;
     return true;
 }
@@ -588,8 +606,15 @@ bool X11FrameOutput::Show(const PixelBuffer& pixels, const std::vector<FramePart
     bool sent = false;
     const auto segment = segments_->byData.find(pixels.data);
     const bool inSegment = segment != segments_->byData.end();
+    const bool present = copy == Copy::Frame && Path() == FramePath::Present;
+    if (present && !(inSegment && segment->second->pixmap != 0)) {
+        // A back buffer the server has no pixmap of: direct puts, at the
+        // refresh rate, until the next one.
+        presenter_->paused = true;
+        presenter_->resumeAt = std::numeric_limits<double>::infinity();
+    }
     // Repaints go at once: what they show is on the screen already.
-    if (copy == Copy::Frame && inSegment && segment->second->pixmap != 0 && Path() == FramePath::Present) {
+    if (present && Path() == FramePath::Present) {
         sent = PresentParts(pixels, parts);
     } else if (inSegment) {
         sent = PutFromSegment(pixels, parts);

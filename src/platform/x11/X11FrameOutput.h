@@ -84,6 +84,8 @@ private:
     // The completion events that have come in.
     void ReadPresentEvents(double now);
     void Completed(std::uint32_t serial, std::uint64_t msc, double shown);
+    // The first refresh after `now` that a frame can be shown at.
+    void Aim(double now);
 
     std::shared_ptr<X11Display> display_;
     unsigned long window_;
