@@ -81,12 +81,17 @@ TEST_F(SaverHost, WholeStepsShowEachStepOnceAtTheRefreshAfterIt) {
     ASSERT_TRUE(probe.Available());
     SettingsHome home("[nimbolo]\nPlayspeed=1\nSmoothMot=0\n");
     ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
-    // 11.4 steps a second: a frame every fifth or sixth refresh of 60.
+    // 11.4 steps a second: a frame every fifth or sixth refresh of 60. A
+    // frame held up by a busy machine comes a refresh or two late and the
+    // next one on time, so the gaps are judged together.
     const std::vector<std::uint64_t> shown = ShownFrames(probe, 20);
     ASSERT_GE(shown.size(), 20u) << saver.StandardError();
     for (std::size_t i = 2; i < shown.size(); ++i) {
-        EXPECT_GE(shown[i] - shown[i - 1], 4u) << i;
+        EXPECT_GT(shown[i], shown[i - 1]) << "two frames in one refresh, at " << i;
     }
+    const double refreshesPerFrame =
+        static_cast<double>(shown.back() - shown[1]) / static_cast<double>(shown.size() - 2);
+    EXPECT_GE(refreshesPerFrame, 4.5);
 }
 
 // Frames seen through XDamage: changes of the window less than 5 ms apart

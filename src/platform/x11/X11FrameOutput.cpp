@@ -37,8 +37,9 @@ constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSB
 constexpr int PackedPartMaxWidth = 256;
 
 // A frame that Present has not shown after this long (a window on no
-// monitor, a server that stopped answering) is taken as shown, and frames
-// take the direct puts for PresentPause before Present is tried again.
+// monitor, a server held up or no longer answering) is taken as shown, and
+// frames take the direct puts until its completion comes after all, or for
+// PresentPause before Present is tried again.
 constexpr double PresentTimeout = 0.25;
 constexpr double PresentPause = 5.0;
 
@@ -514,9 +515,10 @@ void X11FrameOutput::Completed(std::uint32_t serial, std::uint64_t msc, double s
         p.lastMsc = msc;
         p.lastShown = shown;
     }
-    if (p.pending && serial == p.pendingSerial) {
+    // Also the completion of a frame that timed out: Present answers again
+    // (a server that was held up), and frames go through it from now on.
+    if (serial == p.pendingSerial) {
         p.pending = false;
-        // Present answers again.
         p.paused = false;
     }
 }
