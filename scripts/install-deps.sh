@@ -35,8 +35,9 @@ test_packages=(
     xscreensaver xsecurelock libxtst-dev libxres-dev
     # what the pointer over the show window looks like (XFixes)
     libxfixes-dev
-    # bench/saver-cpu.sh finds the X server's process by its socket (ss)
-    iproute2
+    # bench/saver-cpu.sh finds the X server's process by its socket (ss);
+    # the photo benchmarks write their JPEG with cjpeg
+    iproute2 libjpeg-turbo-progs
     # The nested two-monitor X server the monitor tests run on
     # (scripts/with-two-monitors.sh); xrandr and xrdb (x11-xserver-utils)
     # change monitors and X resources in the tests.
