@@ -43,14 +43,15 @@ end_show_and_server() {
 
 # One start of PROGRAM [ARGUMENT...] through the first-frame probe PROBE
 # (build_probe first-frame-probe): prints the milliseconds to its first frame
-# (-1 when none came within 2 s) and the CPU milliseconds it has used 2 s
-# after its start (every thread); then ends it and waits until it has.
+# (-1 when none came within the window) and the CPU milliseconds it has used
+# at the window's end (every thread); then ends it and waits until it has.
+# The window is 2 s unless first_frame_window says otherwise.
 first_frame_and_cpu() {
-    local probe="$1" started pid frame us left
+    local probe="$1" window="${first_frame_window:-2}" started pid frame us left
     shift
     started=$(date +%s.%N)
-    read -r pid frame < <("$probe" 2 "$@")
-    left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
+    read -r pid frame < <("$probe" "$window" "$@")
+    left=$(awk -v s="$started" -v n="$(date +%s.%N)" -v w="$window" 'BEGIN { l = w - (n - s); print (l > 0 ? l : 0) }')
     sleep "$left"
     us=$(cpu_us "$pid")
     kill -TERM "$pid" 2>/dev/null || true

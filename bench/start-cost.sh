@@ -52,8 +52,8 @@ measure() {
         if [ -n "$baseline" ] && [ $((run % 2)) -eq 1 ]; then
             read -r base_frame base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
         fi
-        printf '%-16s run %d (%s, load %s): first frame %7.1f ms, CPU after 2 s %6.1f ms' "$label" "$run" \
-            "$(date +%T)" "$(cut -d' ' -f1 /proc/loadavg)" "$frame" "$cpu"
+        printf '%-16s run %d (%s, load %s): first frame %7.1f ms, CPU after %s s %6.1f ms' "$label" "$run" \
+            "$(date +%T)" "$(cut -d' ' -f1 /proc/loadavg)" "$frame" "${first_frame_window:-2}" "$cpu"
         if [ -n "$baseline" ]; then
             awk -v c="$cpu" -v b="$base_cpu" 'BEGIN { printf "; baseline %6.1f ms, ratio %.2f", b, (b > 0 ? c / b : 0) }'
             awk -v f="$frame" -v b="$base_frame" \
@@ -85,6 +85,9 @@ if [ "$kind" = photo ]; then
     make_photo "$work/photo.jpg"
     mkdir -p "$work/config/nimbolo"
     printf '[nimbolo]\nIsImage=1\nImagePath=%s/\nImageName=photo.jpg\n' "$work" >"$work/config/nimbolo/nimbolo.ini"
+    # A photo's first frame may take more than the usual 2 s on a busy
+    # machine; the CPU is then read at the end of this window.
+    first_frame_window=8
     measure "nimbolo /S photo" third "" nimbolo /S
     exit 0
 fi
