@@ -64,10 +64,19 @@ void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) c
          row < cover.Rows() && cover.RowEnd(row) <= bottom; ++row) {
         std::int64_t left = picture.x;
         std::int64_t right = left + sprite->Region(index).width;
-        for (std::int32_t y = cover.RowTop(row); y < cover.RowEnd(row) && left < right; ++y) {
+        const auto coverRow = [&](std::int32_t y) {
             const ColumnSpan span = sprite->Covered(index, static_cast<std::int32_t>(y - top));
             left = std::max<std::int64_t>(left, std::int64_t{picture.x} + span.start);
             right = std::min<std::int64_t>(right, std::int64_t{picture.x} + span.start + span.length);
+        };
+        if (sprite->Planned()) {
+            for (std::int32_t y = cover.RowTop(row); y < cover.RowEnd(row) && left < right; ++y) {
+                coverRow(y);
+            }
+        } else {
+            // One span on a run of rows: the tile's first and last rows tell.
+            coverRow(cover.RowTop(row));
+            coverRow(cover.RowEnd(row) - 1);
         }
         if (left < right) {
             cover.CoverColumns(row, left, right);

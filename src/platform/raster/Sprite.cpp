@@ -167,6 +167,13 @@ Sprite Sprite::Make(SpriteKind kind, Bitmap colour, std::vector<Rect> regions, B
     sprite.kind_ = kind;
     sprite.colour_ = std::move(colour);
     sprite.regions_ = std::move(regions);
+    sprite.insides_.reserve(sprite.regions_.size());
+    for (const Rect& region : sprite.regions_) {
+        const Rect inside = Intersect(region, Rect{0, 0, pixels.width, pixels.height});
+        sprite.insides_.push_back(
+            inside.IsEmpty() ? Rect{}
+                             : Rect{inside.x - region.x, inside.y - region.y, inside.width, inside.height});
+    }
     if (kind == SpriteKind::Keyed) {
         sprite.keyBits_ = std::move(keyBits);
         sprite.keyPlans_.reserve(sprite.regions_.size());
@@ -202,22 +209,13 @@ bool Sprite::CompositeAt(const PixelBuffer& dest, std::int32_t x, std::int32_t y
     return true;
 }
 
-Rect Sprite::InsideLocal(std::size_t index) const {
-    const Rect region = Region(index);
-    const Rect inside = Intersect(region, Rect{0, 0, colour_.Width(), colour_.Height()});
-    if (inside.IsEmpty()) {
-        return Rect{};
-    }
-    return Rect{inside.x - region.x, inside.y - region.y, inside.width, inside.height};
-}
-
 ColumnSpan Sprite::Covered(std::size_t index, std::int32_t row) const {
     if (IsAbsent() || index >= regions_.size()) {
         return {};
     }
     switch (kind_) {
     case SpriteKind::Opaque: {
-        const Rect inside = InsideLocal(index);
+        const Rect& inside = insides_[index];
         return row >= inside.y && row < inside.Bottom() ? ColumnSpan{inside.x, inside.width} : ColumnSpan{};
     }
     case SpriteKind::Keyed: {
@@ -238,7 +236,7 @@ Rect Sprite::Changed(std::size_t index, const Rect& area) const {
     if (IsAbsent() || index >= regions_.size()) {
         return {};
     }
-    const Rect inside = Intersect(area, InsideLocal(index));
+    const Rect inside = Intersect(area, insides_[index]);
     if (inside.IsEmpty()) {
         return {};
     }

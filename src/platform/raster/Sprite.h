@@ -73,7 +73,9 @@ public:
 
     // The columns of row `row` of region `index` (region coordinates) that a
     // composite overwrites whole: over them nothing of the destination
-    // survives. Length 0 when there are none.
+    // survives. Length 0 when there are none. Without a plan (Planned()
+    // false) the span is the same on every row that has one, and those rows
+    // follow one another.
     ColumnSpan Covered(std::size_t index, std::int32_t row) const;
 
     // The smallest rectangle of `area` (region coordinates) holding every
@@ -81,14 +83,13 @@ public:
     Rect Changed(std::size_t index, const Rect& area) const;
 
 private:
-    // The region's part that lies inside the pixels, in region coordinates.
-    Rect InsideLocal(std::size_t index) const;
-
     SpriteKind kind_ = SpriteKind::Opaque;
     Bitmap colour_;
     Bitmap keyBits_;
     AlphaPlane alpha_;
     std::vector<Rect> regions_;
+    // Each region's part that lies inside the pixels, in region coordinates.
+    std::vector<Rect> insides_;
     // One plan per region for Keyed and Blended sprites.
     std::vector<TransparentRuns> keyPlans_;
     std::vector<AlphaRuns> alphaPlans_;
