@@ -43,14 +43,15 @@ end_show_and_server() {
 
 # One start of PROGRAM [ARGUMENT...] through the first-frame probe PROBE
 # (build_probe first-frame-probe): prints the milliseconds to its first frame
-# (-1 when none came within 2 s) and the CPU milliseconds it has used 2 s
-# after its start (every thread); then ends it and waits until it has.
+# (-1 when none came within the window) and the CPU milliseconds it has used
+# at the window's end (every thread); then ends it and waits until it has.
+# The window is 2 s unless first_frame_window says otherwise.
 first_frame_and_cpu() {
-    local probe="$1" started pid frame us left
+    local probe="$1" window="${first_frame_window:-2}" started pid frame us left
     shift
     started=$(date +%s.%N)
-    read -r pid frame < <("$probe" 2 "$@")
-    left=$(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { l = 2 - (n - s); print (l > 0 ? l : 0) }')
+    read -r pid frame < <("$probe" "$window" "$@")
+    left=$(awk -v s="$started" -v n="$(date +%s.%N)" -v w="$window" 'BEGIN { l = w - (n - s); print (l > 0 ? l : 0) }')
     sleep "$left"
     us=$(cpu_us "$pid")
     kill -TERM "$pid" 2>/dev/null || true
@@ -87,4 +88,25 @@ require_saver_and_host() {
             exit 1
         fi
     done
+}
+
+# Writes a WIDTH x HEIGHT JPEG photo (4000 x 3000 unless given) to PATH: a
+# diagonal gradient with sensor-like noise in bands, so that it decodes like a
+# camera's photo rather than a flat picture.
+make_photo() {
+    local path="$1" width="${2:-4000}" height="${3:-3000}"
+    python3 - "$width" "$height" <<'PYTHON' | cjpeg -quality 90 >"$path"
+import random, sys
+width, height = int(sys.argv[1]), int(sys.argv[2])
+random.seed(25)
+row_bytes = width * 3
+gradient = int.from_bytes(bytes(x * 200 // row_bytes + (x % 3) * 20 for x in range(row_bytes)), "big")
+noise = [int.from_bytes(bytes(b & 0x1F for b in random.randbytes(row_bytes)), "big") for _ in range(16)]
+bands = [bytes(min(255, v * (64 + 12 * k) // 128) for v in range(256)) for k in range(16)]
+out = sys.stdout.buffer
+out.write(b"P6\n%d %d\n255\n" % (width, height))
+for y in range(height):
+    row = (gradient ^ noise[(y * 7) % 16]).to_bytes(row_bytes, "big")
+    out.write(row.translate(bands[(y * 16) // height]))
+PYTHON
 }

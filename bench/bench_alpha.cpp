@@ -9,6 +9,7 @@
 // levels.
 #include "platform/raster/AlphaBlend.h"
 #include "platform/raster/Gdi.h"
+#include "platform/raster/Sprite.h"
 
 #include "RatioReporter.h"
 
@@ -177,12 +178,13 @@ void ColourKeyedLogos(benchmark::State& state) {
         }
     }
     SplitOffKeyColour(strip, keyBits, key);
-    const TransparentRuns runs = TransparentRuns::FromKeyBits(keyBits);
+    const Sprite sprite =
+        Sprite::Make(SpriteKind::Keyed, stripBitmap.TopRows(PictureHeight),
+                     {Rect{0, 0, PictureWidth, PictureHeight}}, keyBitmap.TopRows(PictureHeight));
     const std::vector<Placement> places = Spread();
     for (auto _ : state) {
         for (const Placement& place : places) {
-            TransparentBitBlt(back, place.x, place.y, PictureWidth, PictureHeight, keyBits, strip, 0, 0,
-                              runs);
+            sprite.CompositeAt(back.Pixels(), place.x, place.y, 0);
         }
         benchmark::ClobberMemory();
     }

@@ -343,7 +343,7 @@ void PrepareLargeTransparentPicture(benchmark::State& state) {
         const double peak = static_cast<double>(PeakResidentBytes());
         state.counters["peak_MB"] = peak / 1e6;
         state.counters["peak_ratio"] = peak / static_cast<double>(LargeStripBytes() + FrameBytes);
-        const PixelBuffer strip = show.context.buffers.SpriteStrips.at(0).Surface.Pixels();
+        const PixelBuffer strip = show.context.buffers.Sprites->strips.at(0).Colour().Pixels();
         const auto stripBytes =
             static_cast<std::size_t>(strip.pitch) * static_cast<std::size_t>(strip.height);
         const double clearStart = ProcessCpuSeconds();

@@ -188,10 +188,11 @@ void PrepareAgainstDecode(benchmark::State& state) {
         show.Prepare();
         benchmark::ClobberMemory();
         preparing += ProcessCpuSeconds() - start;
-        const MemorySurface* strip =
-            show.context.buffers.SpriteStrips.empty() ? nullptr : &show.context.buffers.SpriteStrips.front();
-        stripWidth = strip != nullptr ? strip->Surface.Pixels().width : 0;
-        stripHeight = strip != nullptr ? strip->Surface.Pixels().height : 0;
+        const Sprite* strip = show.context.buffers.Sprites && !show.context.buffers.Sprites->strips.empty()
+                                  ? &show.context.buffers.Sprites->strips.front()
+                                  : nullptr;
+        stripWidth = strip != nullptr ? strip->Colour().Width() : 0;
+        stripHeight = strip != nullptr ? strip->Colour().Height() : 0;
         show.Release();
     };
     const auto decode = [&] {
@@ -285,35 +286,21 @@ bool ResetPeakResident() {
     return std::fclose(refs) == 0 && written;
 }
 
-std::size_t SurfaceBytes(const MemorySurface& memory) {
-    const PixelBuffer& pixels = memory.Surface.Pixels();
+std::size_t PixelBytes(const PixelBuffer& pixels) {
     return pixels.IsEmpty()
                ? 0
                : static_cast<std::size_t>(pixels.pitch) * static_cast<std::size_t>(pixels.height);
 }
 
-// A plan's runs, the index of each row's first run and each row's widest
-// run.
-template <typename Runs> std::size_t RunBytes(const Runs& runs) {
-    if (runs.IsEmpty()) {
-        return 0;
-    }
-    const auto rows = static_cast<std::size_t>(runs.Height());
-    std::size_t bytes = (rows + 1) * sizeof(std::uint32_t) + rows * sizeof(typename Runs::Run);
-    for (std::int32_t y = 0; y < runs.Height(); ++y) {
-        bytes += runs.Row(y).size_bytes();
-    }
-    return bytes;
-}
-
-// What the prepared show holds: the back buffer, the strips, the mask, the
-// alpha plane and the runs planned from them.
+// What the prepared show holds: the back buffer, the strips, the mask and
+// the alpha plane (the plans beside them are a few bytes a row).
 std::size_t HeldBytes(const SceneBuffers& buffers) {
-    std::size_t bytes = SurfaceBytes(buffers.BackBuffer) + SurfaceBytes(buffers.MaskStrip) +
-                        buffers.SpriteAlpha.values.size() + RunBytes(buffers.MaskRuns) +
-                        RunBytes(buffers.SpriteAlphaRuns);
-    for (const MemorySurface& strip : buffers.SpriteStrips) {
-        bytes += SurfaceBytes(strip);
+    std::size_t bytes = PixelBytes(buffers.BackBuffer.Surface.Pixels());
+    if (buffers.Sprites) {
+        for (const Sprite& strip : buffers.Sprites->strips) {
+            bytes += PixelBytes(strip.Colour().Pixels()) + PixelBytes(strip.KeyBits().Pixels()) +
+                     strip.Alpha().values.size();
+        }
     }
     return bytes;
 }

@@ -6,9 +6,10 @@
 // frame drew, and a frame's worth of 75 pictures of 300 x 60, opaque and
 // transparent (the copy planned into runs); a goal is met only when every
 // repetition meets it. For scale: a full-frame copy, the same sprites from
-// one level (cache-hot), the SRCAND + SRCPAINT pair and its one-pass copy,
-// a plain row loop, the strip's stretched levels and the mask's copies.
+// one level (cache-hot), the SRCAND + SRCPAINT pair, a plain row loop, the strip's stretched levels and the
+// mask's copies.
 #include "platform/raster/Gdi.h"
+#include "platform/raster/Sprite.h"
 
 #include "RatioReporter.h"
 
@@ -86,7 +87,7 @@ struct SpriteScene {
 // between transparent ends (the mask white, the strip black), and the plan
 // of the pair that the renderer copies with.
 struct PlannedScene : SpriteScene {
-    TransparentRuns runs;
+    nimbolo::Sprite keyed;
 
     PlannedScene() : SpriteScene(true) {
         const PixelBuffer& maskPixels = mask.surface.Pixels();
@@ -103,7 +104,20 @@ struct PlannedScene : SpriteScene {
                 }
             }
         }
-        runs = TransparentRuns(mask.surface, strip.surface);
+        // The mask as the key bits preparation makes, and one region per
+        // sprite at its level.
+        Bitmap keyBits = Bitmap::Create(PixelFormat::Mono1, maskPixels.width, maskPixels.height);
+        for (int y = 0; y < maskPixels.height; ++y) {
+            for (int x = 0; x < maskPixels.width; ++x) {
+                keyBits.Pixels().SetMonoBit(x, y, maskPixels.ColourRow(y)[x] == XrgbWhite);
+            }
+        }
+        std::vector<Rect> regions;
+        for (const Placement& s : sprites) {
+            regions.push_back(Rect{0, s.sourceY, SpriteWidth, SpriteHeight});
+        }
+        keyed = nimbolo::Sprite::Make(SpriteKind::Keyed, strip.bitmap.TopRows(stripPixels.height), regions,
+                                      std::move(keyBits));
     }
 };
 
@@ -168,10 +182,10 @@ void SpritesOpaque(benchmark::State& state) {
 // every level of the strip.
 void SpritesPlannedSpread(benchmark::State& state) {
     PlannedScene scene;
+    const PixelBuffer& back = scene.back.surface.Pixels();
     for (auto _ : state) {
-        for (const auto& s : scene.sprites) {
-            TransparentBitBlt(scene.back.surface, s.x, s.y, SpriteWidth, SpriteHeight, scene.mask.surface,
-                              scene.strip.surface, 0, s.sourceY, scene.runs);
+        for (std::size_t i = 0; i < scene.sprites.size(); ++i) {
+            scene.keyed.CompositeAt(back, scene.sprites[i].x, scene.sprites[i].y, i);
         }
         benchmark::ClobberMemory();
     }
@@ -204,18 +218,6 @@ void TransparentFrame(benchmark::State& state, bool spread) {
 
 void SpritesTransparent(benchmark::State& state) {
     TransparentFrame(state, false);
-}
-
-// The pair as the renderer draws it: one pass over the back buffer.
-void SpritesTransparentOnePass(benchmark::State& state) {
-    SpriteScene scene(false);
-    for (auto _ : state) {
-        for (const auto& s : scene.sprites) {
-            TransparentBitBlt(scene.back.surface, s.x, s.y, SpriteWidth, SpriteHeight, scene.mask.surface,
-                              scene.strip.surface, 0, s.sourceY);
-        }
-        benchmark::ClobberMemory();
-    }
 }
 
 void SpritesTransparentSpread(benchmark::State& state) {
@@ -309,7 +311,6 @@ BENCHMARK(SpritesPlannedSpread)->Repetitions(Repetitions);
 BENCHMARK(FullFrameCopy)->Repetitions(Repetitions);
 BENCHMARK(SpritesOpaque)->Repetitions(Repetitions);
 BENCHMARK(SpritesTransparent)->Repetitions(Repetitions);
-BENCHMARK(SpritesTransparentOnePass)->Repetitions(Repetitions);
 BENCHMARK(SpritesTransparentSpread)->Repetitions(Repetitions);
 BENCHMARK(PlainLoopTransparent)->Repetitions(Repetitions);
 BENCHMARK(StretchLevels)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
@@ -375,7 +376,6 @@ int main(int argc, char** argv) {
     PrintVerdict(reporter, "FullFrameCopy", "Memcpy", 0, false);
     PrintVerdict(reporter, "SpritesOpaque", "Memcpy", 0, false);
     PrintVerdict(reporter, "SpritesTransparent", "Memcpy", 0, false);
-    PrintVerdict(reporter, "SpritesTransparentOnePass", "Memcpy", 0, false);
     PrintVerdict(reporter, "SpritesTransparentSpread", "Memcpy", 0, false);
     PrintVerdict(reporter, "PlainLoopTransparent", "Memcpy", 0, false);
     PrintVerdict(reporter, "StretchLevels", "Memcpy", 0, false);

@@ -20,6 +20,7 @@ source "$(dirname "$0")/bench-common.sh"
 build="$(realpath "$1")"
 runs="${2:-3}"
 baseline="${3:+$(realpath "$3")}"
+kind="${4:-defaults}"
 work="$(mktemp -d)"
 probe=$(build_probe first-frame-probe "$work")
 
@@ -40,32 +41,55 @@ measure() {
     local label="$1" frame_goal="$2" cpu_goal="$3" program="$4"
     shift 4
     local met=met line
-    local base_cpu=""
+    local base_cpu="" base_frame=""
     for run in $(seq 1 "$runs"); do
         # The pair's order alternates, so that neither side always runs first.
         if [ -n "$baseline" ] && [ $((run % 2)) -eq 0 ]; then
-            read -r _ base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
+            read -r base_frame base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
         fi
         line=$(first_frame_and_cpu "$probe" "$build/$program" "$@")
         read -r frame cpu <<<"$line"
         if [ -n "$baseline" ] && [ $((run % 2)) -eq 1 ]; then
-            read -r _ base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
+            read -r base_frame base_cpu < <(first_frame_and_cpu "$probe" "$baseline/$program" "$@")
         fi
-        printf '%-16s run %d: first frame %7.1f ms, CPU after 2 s %6.1f ms' "$label" "$run" "$frame" "$cpu"
+        printf '%-16s run %d (%s, load %s): first frame %7.1f ms, CPU after %s s %6.1f ms' "$label" "$run" \
+            "$(date +%T)" "$(cut -d' ' -f1 /proc/loadavg)" "$frame" "${first_frame_window:-2}" "$cpu"
         if [ -n "$baseline" ]; then
             awk -v c="$cpu" -v b="$base_cpu" 'BEGIN { printf "; baseline %6.1f ms, ratio %.2f", b, (b > 0 ? c / b : 0) }'
+            awk -v f="$frame" -v b="$base_frame" \
+                'BEGIN { printf "; baseline first frame %7.1f ms, ratio %.2f", b, (b > 0 ? f / b : 0) }'
         fi
         echo
-        if awk -v f="$frame" -v c="$cpu" -v fg="$frame_goal" -v cg="$cpu_goal" \
-            'BEGIN { exit !((fg == "" || (f >= 0 && f <= fg)) && c <= cg) }'; then
+        # The photo's goal: a third of the baseline's first frame.
+        if [ "$frame_goal" = third ]; then
+            frame_goal_now=$(awk -v b="$base_frame" 'BEGIN { print (b > 0 ? b / 3 : -1) }')
+        else
+            frame_goal_now="$frame_goal"
+        fi
+        if awk -v f="$frame" -v c="$cpu" -v fg="$frame_goal_now" -v cg="$cpu_goal" \
+            'BEGIN { exit !((fg == "" || (f >= 0 && f <= fg)) && (cg == "" || c <= cg)) }'; then
             :
         else
             met=MISSED
         fi
         sleep 1
     done
-    echo "$label: goals first frame ${frame_goal:-(none)} ms, CPU $cpu_goal ms, every run: $met"
+    echo "$label: goals first frame ${frame_goal:-(none)} ms, CPU ${cpu_goal:-(none)} ms, every run: $met"
 }
 
+if [ "$kind" = photo ]; then
+    if [ -z "$baseline" ]; then
+        echo "start-cost.sh: the photo's goal is against a baseline build" >&2
+        exit 2
+    fi
+    make_photo "$work/photo.jpg"
+    mkdir -p "$work/config/nimbolo"
+    printf '[nimbolo]\nIsImage=1\nImagePath=%s/\nImageName=photo.jpg\n' "$work" >"$work/config/nimbolo/nimbolo.ini"
+    # A photo's first frame may take more than the usual 2 s on a busy
+    # machine; the CPU is then read at the end of this window.
+    first_frame_window=8
+    measure "nimbolo /S photo" third "" nimbolo /S
+    exit 0
+fi
 measure "nimbolo /S" 250 80 nimbolo /S
 measure "nimbolo-saver" "" 60 nimbolo-saver --root

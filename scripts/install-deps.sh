@@ -37,8 +37,9 @@ test_packages=(
     xscreensaver xsecurelock libxtst-dev libxres-dev
     # what the pointer over the show window looks like (XFixes)
     libxfixes-dev
-    # bench/saver-cpu.sh finds the X server's process by its socket (ss)
-    iproute2
+    # bench/saver-cpu.sh finds the X server's process by its socket (ss);
+    # the photo benchmarks write their JPEG with cjpeg
+    iproute2 libjpeg-turbo-progs
     # bench/pacing-cpu.sh measures the show beside a stock hack (starfish)
     xscreensaver-data-extra
     # The nested two-monitor X server the monitor tests run on

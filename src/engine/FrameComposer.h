@@ -93,18 +93,11 @@ private:
     void EnhancedPictures();
 
     // Painting.
-    struct PictureCopy {
-        const Surface* strip = nullptr;
-        bool transparent = false;
-        bool blended = false;
-    };
-    PictureCopy CopyFor(const PictureDraw& picture) const;
+    const Sprite* SpriteFor(const PictureDraw& picture) const;
     void Blacken();
     void CoverPicture(TileCover& cover, const PictureDraw& picture) const;
     void MarkDrawn(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
-    // For a plan of a transparent or a see-through copy.
-    template <typename Runs>
-    void MarkChanged(const Runs& runs, const SizeEntry& entry, const PictureDraw& picture);
+    void MarkChanged(const Sprite& sprite, std::size_t index, const PictureDraw& picture);
     void PaintStar(const StarDraw& star);
     void PaintPicture(const PictureDraw& picture);
 

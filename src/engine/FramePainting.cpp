@@ -42,68 +42,41 @@ void FrameComposer::Blacken() {
     dirty.MarkClean();
 }
 
-// How a picture is copied: from which strip (none when there is nothing to
-// copy), and whether through the mask or blended by the picture's opacity.
-FrameComposer::PictureCopy FrameComposer::CopyFor(const PictureDraw& picture) const {
-    const std::vector<MemorySurface>& strips = buffers_.SpriteStrips;
-    if (strips.empty()) {
-        return {};
-    }
-    if (settings_.IsImage == 0 && settings_.RandColor != 0) {
-        // Random colours are drawn opaque, even with transparency on.
-        const auto index = static_cast<std::size_t>(picture.colourIndex);
-        return {picture.colourIndex >= 0 && index < strips.size() ? &strips[index].Surface : nullptr, false};
-    }
-    if (!buffers_.SpriteAlpha.IsEmpty()) {
-        // The opacity covers the key colour too: no mask copy.
-        return {&strips.front().Surface, false, true};
-    }
-    return {&strips.front().Surface, settings_.TransPrnt != 0, false};
+// The sprite a picture is drawn from; null when there is none.
+const Sprite* FrameComposer::SpriteFor(const PictureDraw& picture) const {
+    return buffers_.Sprites ? buffers_.Sprites->For(picture.colourIndex) : nullptr;
 }
 
-// Marks the tiles that the picture's copy overwrites whole: the tiles inside
-// an opaque copy from a strip that holds the whole level, or, for a planned
-// transparent or see-through copy, the tiles inside the plan's opaque runs
-// on every row of the tile.
+// Marks the tiles that the picture's copy overwrites whole: on every row of
+// a tile, the columns the sprite covers on that row.
 void FrameComposer::CoverPicture(TileCover& cover, const PictureDraw& picture) const {
-    const SizeEntry& entry = state_.SizeTable.Level(picture.level);
-    const PictureCopy copy = CopyFor(picture);
-    const TransparentRuns& runs = buffers_.MaskRuns;
-    const AlphaRuns& alphaRuns = buffers_.SpriteAlphaRuns;
-    if (copy.strip == nullptr || (copy.transparent && runs.IsEmpty()) ||
-        (copy.blended && alphaRuns.IsEmpty())) {
+    const Sprite* sprite = SpriteFor(picture);
+    if (sprite == nullptr) {
         return;
     }
-    const bool planned = copy.transparent || copy.blended;
-    // The widest run of a strip row that overwrites what lies beneath.
-    const auto widest = [&](std::int32_t y) -> std::pair<std::int32_t, std::int32_t> {
-        const auto span = [](const auto& run) { return std::pair{run.start, run.length}; };
-        return copy.blended ? span(alphaRuns.Widest(y)) : span(runs.Widest(y));
-    };
-    if (!planned) {
-        const PixelBuffer& pixels = copy.strip->Pixels();
-        if (pixels.IsEmpty() || entry.Top < 0 || entry.Width > pixels.width ||
-            std::int64_t{entry.Top} + entry.Height > pixels.height) {
-            return;
-        }
-    }
+    const auto index = static_cast<std::size_t>(picture.level - 1);
     const std::int64_t top = picture.y;
-    const std::int64_t bottom = top + entry.Height;
+    const std::int64_t bottom = top + sprite->Region(index).height;
     // The rows of tiles that lie inside the picture's rows.
     const std::int64_t firstRow =
         std::max<std::int64_t>((top + TileCover::TileHeight - 1) / TileCover::TileHeight, 0);
     for (auto row = static_cast<std::int32_t>(std::min<std::int64_t>(firstRow, cover.Rows()));
          row < cover.Rows() && cover.RowEnd(row) <= bottom; ++row) {
-        const std::int32_t rowTop = cover.RowTop(row);
-        const std::int32_t rowEnd = cover.RowEnd(row);
         std::int64_t left = picture.x;
-        std::int64_t right = left + entry.Width;
-        if (planned) {
-            for (std::int32_t y = rowTop; y < rowEnd && left < right; ++y) {
-                const auto [start, length] = widest(static_cast<std::int32_t>(entry.Top + (y - top)));
-                left = std::max<std::int64_t>(left, std::int64_t{picture.x} + start);
-                right = std::min<std::int64_t>(right, std::int64_t{picture.x} + start + length);
+        std::int64_t right = left + sprite->Region(index).width;
+        const auto coverRow = [&](std::int32_t y) {
+            const ColumnSpan span = sprite->Covered(index, static_cast<std::int32_t>(y - top));
+            left = std::max<std::int64_t>(left, std::int64_t{picture.x} + span.start);
+            right = std::min<std::int64_t>(right, std::int64_t{picture.x} + span.start + span.length);
+        };
+        if (sprite->Planned()) {
+            for (std::int32_t y = cover.RowTop(row); y < cover.RowEnd(row) && left < right; ++y) {
+                coverRow(y);
             }
+        } else {
+            // One span on a run of rows: the tile's first and last rows tell.
+            coverRow(cover.RowTop(row));
+            coverRow(cover.RowEnd(row) - 1);
         }
         if (left < right) {
             cover.CoverColumns(row, left, right);
@@ -128,64 +101,45 @@ void FrameComposer::PaintStar(const StarDraw& star) {
     MarkDrawn(left, top, std::max(star.x1, star.x2) - left + 1, std::max(star.y1, star.y2) - top + 1);
 }
 
-// Marks what a planned transparent copy of the level at (PX, PY) may change,
-// one band of the clearing grid's rows at a time, so that the blackening
-// follows the picture's outline rather than its box.
-template <typename Runs>
-void FrameComposer::MarkChanged(const Runs& runs, const SizeEntry& entry, const PictureDraw& picture) {
-    if (runs.IsEmpty()) {
-        MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
+// Marks what the picture's copy may change, one band of the clearing grid's
+// rows at a time, so that the blackening follows the picture's outline rather
+// than its box.
+void FrameComposer::MarkChanged(const Sprite& sprite, std::size_t index, const PictureDraw& picture) {
+    const Rect region = sprite.Region(index);
+    const auto mark = [&](const Rect& changed) {
+        if (!changed.IsEmpty()) {
+            MarkDrawn(std::int64_t{picture.x} + changed.x, std::int64_t{picture.y} + changed.y, changed.width,
+                      changed.height);
+        }
+    };
+    if (!sprite.Planned()) {
+        // A copy without a plan may change all of its rectangle.
+        mark(sprite.Changed(index, Rect{0, 0, region.width, region.height}));
         return;
     }
     constexpr std::int64_t band = DirtyRegion::TileHeight;
     std::int64_t row = 0;
-    while (row < entry.Height) {
+    while (row < region.height) {
         // Up to the next grid line of the scene (PX, PY may be negative).
         const std::int64_t sceneRow = std::int64_t{picture.y} + row;
         const std::int64_t rows =
-            std::min<std::int64_t>(band - ((sceneRow % band) + band) % band, entry.Height - row);
-        const Rect changed = runs.ChangedWithin(
-            {0, static_cast<std::int32_t>(entry.Top + row), entry.Width, static_cast<std::int32_t>(rows)});
-        MarkDrawn(std::int64_t{picture.x} + changed.x, std::int64_t{picture.y} + changed.y - entry.Top,
-                  changed.width, changed.height);
+            std::min<std::int64_t>(band - ((sceneRow % band) + band) % band, region.height - row);
+        mark(sprite.Changed(
+            index, {0, static_cast<std::int32_t>(row), region.width, static_cast<std::int32_t>(rows)}));
         row += rows;
     }
 }
 
-// One or two rectangle copies from the prepared sizes.
+// The picture's level composited from its sprite, and what it may change
+// recorded for the next frame's blackening.
 void FrameComposer::PaintPicture(const PictureDraw& picture) {
-    if (buffers_.SpriteStrips.empty()) {
+    const Sprite* sprite = SpriteFor(picture);
+    if (sprite == nullptr) {
         return;
     }
-    const SizeEntry& entry = state_.SizeTable.Level(picture.level);
-    const PictureCopy copy = CopyFor(picture);
-    if (copy.transparent) {
-        // The mask cuts black holes where the picture has colour; the OR
-        // paints the picture into them. Without a mask (a message) the
-        // first copy does nothing and the message is ORed over the scene.
-        // Both copies in one pass over the back buffer, leaving out what
-        // the mask keeps; only what may change needs blackening later.
-        const TransparentRuns& runs = buffers_.MaskRuns;
-        MarkChanged(runs, entry, picture);
-        TransparentBitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, buffers_.MaskStrip.Surface,
-                          *copy.strip, 0, entry.Top, runs);
-        return;
-    }
-    if (copy.blended) {
-        // See-through pixels are left alone (and need no blackening later);
-        // partly see-through ones are blended over the stars, the farther
-        // pictures and black beneath.
-        MarkChanged(buffers_.SpriteAlphaRuns, entry, picture);
-        AlphaBlendCopy(back_.Pixels(), picture.x, picture.y, entry.Width, entry.Height, copy.strip->Pixels(),
-                       buffers_.SpriteAlpha, 0, entry.Top, AlphaKind::Premultiplied,
-                       buffers_.SpriteAlphaRuns);
-        return;
-    }
-    MarkDrawn(picture.x, picture.y, entry.Width, entry.Height);
-    if (copy.strip != nullptr) {
-        BitBlt(back_, picture.x, picture.y, entry.Width, entry.Height, *copy.strip, 0, entry.Top,
-               RasterOp::SRCCOPY);
-    }
+    const auto index = static_cast<std::size_t>(picture.level - 1);
+    MarkChanged(*sprite, index, picture);
+    sprite->CompositeAt(back_.Pixels(), picture.x, picture.y, index);
 }
 
 } // namespace nimbolo

@@ -1,16 +1,21 @@
-// Image sprites: the picture loaded into the work surface, every level drawn
-// straight into a strip made at its final size, the mask split off level by
-// level.
+// Image sprites: the picture loaded into the work surface, its top level
+// taken from it, every other level stretched from the top level straight to
+// its place in a strip that packs the levels side by side, and the mask or
+// the picture's own opacity made beside them.
 #include "common/Conversions.h"
+#include "engine/PreparedSprites.h"
 #include "engine/ShowState.h"
 #include "engine/SpriteSteps.h"
 #include "engine/Sprites.h"
+#include "engine/StripPacking.h"
 #include "platform/picture/PictureBox.h"
 #include "platform/raster/AlphaBlend.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,11 +24,11 @@
 namespace nimbolo {
 namespace {
 
-// Where the levels of a w x h top level lie in an image strip, from the top
-// level down, and the strip's height. The level heights fall by h / n per
-// level and the widths by the same fraction of w, so level j is j / n of the
-// top level; all in 32-bit floats, as the table's numbers depend on it. A
-// value whose step fails stays unset.
+// Where the design's column of levels puts each level of a w x h top level,
+// from the top level down, and that column's height. The level heights fall
+// by h / n per level and the widths by the same fraction of w, so level j is
+// j / n of the top level; all in 32-bit floats, as the table's numbers depend
+// on it. A value whose step fails stays unset.
 struct ImageLayout {
     struct Level {
         int level = 0;
@@ -35,7 +40,7 @@ struct ImageLayout {
     std::int32_t height = 0;
     // The work box's height while the levels are drawn: the level heights
     // summed in 32-bit floats and rounded once. It can be a row short of the
-    // strip, whose last row then stays black.
+    // column, whose last row then stays black.
     std::optional<std::int32_t> boxHeight;
 };
 
@@ -66,8 +71,9 @@ ImageLayout LayOutLevels(std::int32_t w, std::int32_t h, int levels) {
     return layout;
 }
 
-// The top level's size: w x h when its strip fits the copies' 16-bit sizes,
-// otherwise the largest size in the same proportions whose strip does.
+// The top level's size: w x h when the design's column of levels fits the
+// copies' 16-bit sizes, otherwise the largest size in the same proportions
+// whose column does.
 std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_t h, int levels) {
     const auto fits = [&](std::int32_t height) {
         return LayOutLevels(w, height, levels).height <= MaxStripSide;
@@ -79,7 +85,7 @@ std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_
     if (w > MaxStripSide) {
         height = static_cast<std::int32_t>(std::int64_t{MaxStripSide} * h / w);
     }
-    // The strip is about (n + 1) / 2 top levels tall: start from that
+    // The column is about (n + 1) / 2 top levels tall: start from that
     // estimate and step down to the first height that fits.
     const std::int32_t tall = LayOutLevels(w, height, levels).height;
     if (tall > MaxStripSide) {
@@ -93,6 +99,117 @@ std::pair<std::int32_t, std::int32_t> FittedTopLevel(std::int32_t w, std::int32_
     const auto width = static_cast<std::int32_t>(
         std::clamp<double>(RoundHalfEven(static_cast<double>(w) * height / h), 1.0, MaxStripSide));
     return {width, height};
+}
+
+// A level as the strip holds it. Its pixels are those the design's column
+// gives it: its stretch fills the rows inside the work box (the rest stay
+// black), a copy reads only the rows inside the column, and where rounding
+// lays the next level over its last row, that row shows the next level.
+struct PlacedLevel {
+    int level = 0;
+    // Its rectangle in the column and in the packed strip.
+    Rect column;
+    Rect place;
+    // The rows a copy reads, and the rows its stretch fills.
+    std::int32_t rows = 0;
+    std::int32_t drawnRows = 0;
+};
+
+// A block of one level's rows that shows another level, drawn after it
+// where the column lays them over each other: `from` in the strip is copied
+// to `to`.
+struct LevelOverlap {
+    Rect from;
+    std::int32_t toX = 0;
+    std::int32_t toY = 0;
+};
+
+struct LevelStrip {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // In drawing order: the top level, then every other from the largest.
+    std::vector<PlacedLevel> levels;
+    std::vector<LevelOverlap> overlaps;
+};
+
+// The levels of `layout` packed into a strip, each keeping the pixels the
+// column gives it. The column itself when no packing fits (it always does).
+LevelStrip PackLevels(const ImageLayout& layout, std::int32_t w, bool drawnInBox) {
+    LevelStrip strip;
+    std::vector<Rect> sizes;
+    for (const ImageLayout::Level& entry : layout.levels) {
+        PlacedLevel& placed = strip.levels.emplace_back();
+        placed.level = entry.level;
+        placed.column =
+            Rect{0, entry.top, std::max(entry.width.value_or(0), 0), std::max(entry.height.value_or(0), 0)};
+        placed.rows = std::clamp(layout.height - entry.top, 0, placed.column.height);
+        placed.drawnRows =
+            drawnInBox ? std::clamp(*layout.boxHeight - entry.top, 0, placed.rows) : placed.rows;
+        sizes.push_back(Rect{0, 0, placed.column.width, placed.column.height});
+    }
+    if (std::optional<PackedStrip> packed = PackRectangles(sizes, MaxStripSide)) {
+        strip.width = packed->width;
+        strip.height = packed->height;
+        for (std::size_t i = 0; i < strip.levels.size(); ++i) {
+            strip.levels[i].place = packed->places[i];
+        }
+    } else {
+        strip.width = w;
+        strip.height = layout.height;
+        for (PlacedLevel& placed : strip.levels) {
+            placed.place = placed.column;
+        }
+    }
+    // A level drawn later (a smaller one) lies over the rows it shares with
+    // this one in the column. Levels later in the drawing order are settled
+    // first, so that what is copied from them is final.
+    for (std::size_t i = strip.levels.size(); i-- > 0;) {
+        const PlacedLevel& level = strip.levels[i];
+        const Rect copied{0, level.column.y, level.column.width, level.rows};
+        for (std::size_t later = i + 1; later < strip.levels.size(); ++later) {
+            const PlacedLevel& over = strip.levels[later];
+            const Rect shared = Intersect(copied, Rect{0, over.column.y, over.column.width, over.drawnRows});
+            if (shared.IsEmpty()) {
+                continue;
+            }
+            strip.overlaps.push_back(
+                LevelOverlap{Rect{over.place.x + shared.x, over.place.y + (shared.y - over.column.y),
+                                  shared.width, shared.height},
+                             level.place.x + shared.x, level.place.y + (shared.y - level.column.y)});
+        }
+    }
+    return strip;
+}
+
+// Copies each overlap's block within the pixels, `bytes` per pixel, in the
+// order they were laid out.
+void CopyOverlaps(const std::vector<LevelOverlap>& overlaps, std::byte* pixels, std::ptrdiff_t pitch,
+                  std::size_t bytes) {
+    for (const LevelOverlap& overlap : overlaps) {
+        for (std::int32_t row = 0; row < overlap.from.height; ++row) {
+            std::memmove(
+                pixels + (overlap.toY + row) * pitch + static_cast<std::ptrdiff_t>(overlap.toX * bytes),
+                pixels + (overlap.from.y + row) * pitch + static_cast<std::ptrdiff_t>(overlap.from.x * bytes),
+                static_cast<std::size_t>(overlap.from.width) * bytes);
+        }
+    }
+}
+
+// The colour the column shows at (x, y) once every level is drawn, read from
+// the packed strip: black where no level was drawn, CLR_INVALID outside the
+// column.
+ColorRef ColumnPixel(const LevelStrip& strip, const Surface& pixels, std::int32_t columnWidth,
+                     std::int32_t columnHeight, std::int32_t x, std::int32_t y) {
+    if (x < 0 || y < 0 || x >= columnWidth || y >= columnHeight) {
+        return CLR_INVALID;
+    }
+    for (auto level = strip.levels.rbegin(); level != strip.levels.rend(); ++level) {
+        const Rect drawn{0, level->column.y, level->column.width, level->drawnRows};
+        if (x < drawn.Right() && y >= drawn.y && y < drawn.Bottom()) {
+            return GetPixel(pixels, level->place.x + x, level->place.y + (y - drawn.y));
+        }
+    }
+    return 0;
 }
 
 // A colour surface whose pixels hold the plane's opacity in their lowest
@@ -117,62 +234,71 @@ MemorySurface OpacityAsColour(const Surface& model, const AlphaPlane& plane, std
     return opacity;
 }
 
-// Rows [0, rows) of the opacity held in `from`'s lowest channel, into the
-// plane's rows from `top` on (clipped to the plane and to `limit` rows).
-void TakeOpacity(AlphaPlane& plane, const MemorySurface& from, std::int32_t width, std::int32_t rows,
-                 std::int32_t top, std::int32_t limit) {
-    const PixelBuffer& pixels = from.Bitmap.Pixels();
-    const int columns = std::min({width, pixels.width, plane.width});
-    const int end = std::min({top + rows, limit, plane.height, top + pixels.height});
-    for (int y = std::max(top, 0); y < end; ++y) {
-        const Xrgb* row = pixels.ColourRow(y - top);
-        std::uint8_t* into = plane.Row(y);
-        for (int x = 0; x < columns; ++x) {
-            into[x] = static_cast<std::uint8_t>(row[x]);
+// The top level's opacity as colour (see OpacityAsColour): the loaded
+// picture's, scaled as its colours were when the top level is not the
+// picture itself.
+MemorySurface TopOpacity(const Surface& model, const AlphaPlane& loaded, std::int32_t boxWidth,
+                         std::int32_t boxHeight, std::int32_t w, std::int32_t h, bool scaled) {
+    if (!scaled) {
+        return OpacityAsColour(model, loaded, w, h);
+    }
+    const MemorySurface box = OpacityAsColour(model, loaded, boxWidth, boxHeight);
+    MemorySurface top = CreateMemorySurface(model, w, h);
+    SetStretchBltMode(top.Surface, StretchMode::WHITEONBLACK);
+    StretchBlt(top.Surface, 0, 0, w, h, box.Surface, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
+    return top;
+}
+
+// Rows [0, rows) of the opacity held in `from`'s lowest channel, `width`
+// columns, into the plane at (left, top).
+void TakeOpacity(AlphaPlane& plane, const PixelBuffer& from, std::int32_t width, std::int32_t rows,
+                 std::int32_t left, std::int32_t top) {
+    const Rect into = Intersect(Rect{left, top, std::min(width, from.width), std::min(rows, from.height)},
+                                Rect{0, 0, plane.width, plane.height});
+    for (std::int32_t y = into.y; y < into.Bottom(); ++y) {
+        const Xrgb* row = from.ColourRow(y - top) + (into.x - left);
+        std::uint8_t* out = plane.Row(y) + into.x;
+        for (std::int32_t x = 0; x < into.width; ++x) {
+            out[x] = static_cast<std::uint8_t>(row[x]);
         }
     }
 }
 
-// The opacity of every level of the strip, drawn as the picture's levels are:
-// the top level from the loaded picture, every other level stretched from
-// the top level, in the same order and within the same rows. Empty when the
-// picture has no see-through pixels left at this size.
-AlphaPlane ScaleOpacity(const AlphaPlane& loaded, const Surface& model, std::int32_t boxWidth,
-                        std::int32_t boxHeight, std::int32_t w, std::int32_t h, bool scaled,
-                        const ImageLayout& layout, int levels, std::int32_t levelRows) {
-    MemorySurface box = OpacityAsColour(model, loaded, boxWidth, boxHeight);
-    MemorySurface top;
-    if (scaled) {
-        top = CreateMemorySurface(model, w, h);
-        SetStretchBltMode(top.Surface, StretchMode::WHITEONBLACK);
-        StretchBlt(top.Surface, 0, 0, w, h, box.Surface, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
-    } else {
-        top = std::move(box);
-    }
-    AlphaPlane plane(w, layout.height);
-    if (top.Bitmap.Pixels().IsEmpty() || plane.IsEmpty()) {
+// The opacity of every level in the strip's layout, drawn as the picture's
+// levels are: the top level as given, every other level stretched from it.
+// Empty when no level has a see-through pixel.
+AlphaPlane ScaleOpacity(const MemorySurface& top, const LevelStrip& strip) {
+    AlphaPlane plane(strip.width, strip.height);
+    const PixelBuffer& topPixels = top.Bitmap.Pixels();
+    if (topPixels.IsEmpty() || plane.IsEmpty() || strip.levels.empty()) {
         return {};
     }
-    TakeOpacity(plane, top, w, h, 0, layout.height);
-    MemorySurface level = CreateMemorySurface(model, w, h);
+    const PlacedLevel& first = strip.levels.front();
+    TakeOpacity(plane, topPixels, first.column.width, first.rows, first.place.x, first.place.y);
+    MemorySurface level = CreateMemorySurface(top.Surface, topPixels.width, topPixels.height);
     SetStretchBltMode(level.Surface, StretchMode::WHITEONBLACK);
-    for (const ImageLayout::Level& entry : layout.levels) {
-        if (entry.level == levels || !entry.width || !entry.height) {
-            continue;
+    for (std::size_t i = 1; i < strip.levels.size(); ++i) {
+        const PlacedLevel& placed = strip.levels[i];
+        StretchBlt(level.Surface, 0, 0, placed.column.width, placed.column.height, top.Surface, 0, 0,
+                   topPixels.width, topPixels.height, RasterOp::SRCCOPY);
+        TakeOpacity(plane, level.Bitmap.Pixels(), placed.column.width, placed.drawnRows, placed.place.x,
+                    placed.place.y);
+    }
+    CopyOverlaps(strip.overlaps, reinterpret_cast<std::byte*>(plane.values.data()), plane.width, 1);
+    for (const PlacedLevel& placed : strip.levels) {
+        for (std::int32_t y = 0; y < placed.rows; ++y) {
+            const std::uint8_t* row = plane.Row(placed.place.y + y) + placed.place.x;
+            if (std::any_of(row, row + placed.column.width, [](std::uint8_t a) { return a != 255; })) {
+                return plane;
+            }
         }
-        StretchBlt(level.Surface, 0, 0, *entry.width, *entry.height, top.Surface, 0, 0, w, h,
-                   RasterOp::SRCCOPY);
-        TakeOpacity(plane, level, *entry.width, *entry.height, entry.top, levelRows);
     }
-    if (std::all_of(plane.values.begin(), plane.values.end(), [](std::uint8_t a) { return a == 255; })) {
-        return {};
-    }
-    return plane;
+    return {};
 }
 
 // Where the key colour was split off, the picture is see-through as well.
-void ClearKeyedOpacity(AlphaPlane& plane, const MemorySurface& keyBits) {
-    const PixelBuffer& bits = keyBits.Bitmap.Pixels();
+void ClearKeyedOpacity(AlphaPlane& plane, const Bitmap& keyBits) {
+    const PixelBuffer& bits = keyBits.Pixels();
     if (plane.IsEmpty() || bits.IsEmpty() || bits.format != PixelFormat::Mono1) {
         return;
     }
@@ -197,14 +323,16 @@ void ReleaseWorkSurface(PictureBox& picName) {
 
 } // namespace
 
-// The picture is loaded into the work surface and every level is then drawn
-// straight into a strip made at its final size: nothing of the strip is
-// allocated, copied or cleared twice. A picture whose strip would not fit is
-// first scaled down to the largest size that does.
+// The picture is loaded into the work surface and its top level drawn into
+// the strip; the loaded picture (and its opacity) then go before the other
+// levels take the rest of the strip's memory. Every other level is stretched
+// from the top level straight to its place: nothing of the strip is
+// allocated, copied or cleared twice. A picture whose column of levels would
+// not fit the copies' sizes is first scaled down to the largest size whose
+// column does.
 void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& path) {
     const Settings& settings = show.settings;
     ShowState& state = show.state;
-    SceneBuffers& buffers = show.buffers;
     const bool preview = state.PreviewMode != 0;
     const int levels = preview ? 24 : 48;
     Surface& work = picName.hDC();
@@ -217,9 +345,6 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     // from that.
     SkipOnFailure([&] { picName.LoadPicture(path); });
     picName.SetAutoSize(false);
-    // A picture with see-through pixels: its opacity, kept beside the box
-    // (which holds its colours premultiplied over black).
-    const AlphaPlane loadedAlpha = picName.PictureAlpha();
 
     const std::int32_t boxWidth = picName.Width();
     const std::int32_t boxHeight = picName.Height();
@@ -230,90 +355,85 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     const bool scaled = preview || w != boxWidth || h != boxHeight;
 
     const ImageLayout layout = LayOutLevels(w, h, levels);
-    for (const ImageLayout::Level& level : layout.levels) {
-        WriteEntry(state.SizeTable.Level(level.level), level.top, level.width, level.height);
+    // The column's lower levels were drawn within the work box's rows.
+    const bool drawnInBox = layout.boxHeight && *layout.boxHeight >= h && *layout.boxHeight < layout.height;
+    const LevelStrip packed = PackLevels(layout, w, drawnInBox);
+    std::vector<Rect> regions(static_cast<std::size_t>(SizeTable::Levels));
+    for (std::size_t i = 0; i < packed.levels.size(); ++i) {
+        const PlacedLevel& placed = packed.levels[i];
+        const ImageLayout::Level& entry = layout.levels[i];
+        WriteEntry(state.SizeTable.Level(placed.level), placed.place.x, placed.place.y, entry.width,
+                   entry.height);
+        regions[static_cast<std::size_t>(placed.level - 1)] =
+            Rect{placed.place.x, placed.place.y, placed.column.width, placed.rows};
     }
 
-    buffers.SpriteStrips.clear();
-    buffers.SpriteAlpha = AlphaPlane{};
-    buffers.SpriteAlphaRuns = AlphaRuns{};
-    MemorySurface& strip = buffers.SpriteStrips.emplace_back(CreateMemorySurface(work, w, layout.height));
-    if (strip.Bitmap.IsAbsent()) {
+    auto prepared = std::make_shared<PreparedSprites>();
+    MemorySurface strip = CreateMemorySurface(work, packed.width, packed.height);
+    if (strip.Bitmap.IsAbsent() || packed.levels.empty()) {
         // No strip (no memory for it): the pictures draw nothing.
-        strip = MemorySurface{};
-    } else {
-        SetStretchBltMode(strip.Surface, StretchMode::WHITEONBLACK);
-        // The top level: the loaded picture itself, or scaled to its size.
-        if (scaled) {
-            StretchBlt(strip.Surface, 0, 0, w, h, work, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
-        } else {
-            BitBlt(strip.Surface, 0, 0, w, h, work, 0, 0, RasterOp::SRCCOPY);
-        }
-        // Every other level is drawn from the top level: the loaded picture
-        // goes now, before the rest of the strip takes its memory.
+        prepared->strips.emplace_back();
+        show.buffers.Sprites = std::move(prepared);
         ReleaseWorkSurface(picName);
-        // With transparency, the mask is made as the levels are drawn: each
-        // level's rows are split into mask bits and picture soon after they
-        // are drawn, while they are still in the cache. The key colour is
-        // pixel (1, 1), which lies in the top level; the top level itself is
-        // split last, as every level is stretched from it as it was loaded.
-        const bool transparent = settings.TransPrnt != 0;
-        if (transparent) {
-            buffers.MaskStrip = CreateMonoSurface(w, layout.height);
-        }
-        const ColorRef key = transparent ? GetPixel(strip.Surface, 1, 1) : CLR_INVALID;
-        // The lower levels are drawn within the work box's rows: the strip's
-        // rows below it stay black.
-        MemorySurface box;
-        if (layout.boxHeight && *layout.boxHeight >= h && *layout.boxHeight < layout.height) {
-            box = MemorySurface::Holding(strip.Bitmap.TopRows(*layout.boxHeight));
-            SetStretchBltMode(box.Surface, StretchMode::WHITEONBLACK);
-        }
-        Surface& levelsInto = box.Bitmap ? box.Surface : strip.Surface;
-        const bool splitByLevel = key != CLR_INVALID && h >= 2 && w <= MaxStripSide &&
-                                  layout.height <= MaxStripSide && !buffers.MaskStrip.Bitmap.IsAbsent();
-        std::int32_t splitTo = h;
-        // Every other level is stretched from the top level, which no later
-        // level overwrites.
-        for (const ImageLayout::Level& level : layout.levels) {
-            if (level.level == levels || !level.width || !level.height) {
-                continue;
-            }
-            // Levels are stacked downwards, and rounding can make one overlap
-            // the last row of the one before: the rows above this level's
-            // top are final.
-            if (splitByLevel && level.top > splitTo) {
-                SplitOffKeyColour(strip.Surface, buffers.MaskStrip.Surface, key, splitTo,
-                                  level.top - splitTo);
-                splitTo = level.top;
-            }
-            StretchBlt(levelsInto, 0, level.top, *level.width, *level.height, strip.Surface, 0, 0, w, h,
-                       RasterOp::SRCCOPY);
-        }
-        if (splitByLevel) {
-            SplitOffKeyColour(strip.Surface, buffers.MaskStrip.Surface, key, splitTo,
-                              layout.height - splitTo);
-            SplitOffKeyColour(strip.Surface, buffers.MaskStrip.Surface, key, 0, h);
-            buffers.MaskRuns = TransparentRuns::FromKeyBits(buffers.MaskStrip.Surface);
-        } else if (transparent) {
-            // A picture narrower or lower than 2 pixels has no pixel (1, 1)
-            // in its top level: the mask is made from the finished strip.
-            const ColorRef finishedKey = GetPixel(strip.Surface, 1, 1);
-            buffers.MaskRuns =
-                finishedKey != CLR_INVALID
-                    ? MakeMask(buffers.MaskStrip.Surface, w, layout.height, strip.Surface, finishedKey)
-                    : TransparentRuns(buffers.MaskStrip.Surface, strip.Surface);
-        }
-        if (!loadedAlpha.IsEmpty()) {
-            buffers.SpriteAlpha = ScaleOpacity(loadedAlpha, work, boxWidth, boxHeight, w, h, scaled, layout,
-                                               levels, box.Bitmap ? *layout.boxHeight : layout.height);
-            if (transparent) {
-                ClearKeyedOpacity(buffers.SpriteAlpha, buffers.MaskStrip);
-            }
-            buffers.SpriteAlphaRuns = AlphaRuns(buffers.SpriteAlpha);
-        }
+        return;
     }
+    // The top level: the loaded picture itself, or scaled to its size.
+    const PlacedLevel& first = packed.levels.front();
+    MemorySurface top = MemorySurface::Holding(strip.Bitmap.Part(Rect{first.place.x, first.place.y, w, h}));
+    SetStretchBltMode(top.Surface, StretchMode::WHITEONBLACK);
+    if (scaled) {
+        StretchBlt(top.Surface, 0, 0, w, h, work, 0, 0, boxWidth, boxHeight, RasterOp::SRCCOPY);
+    } else {
+        BitBlt(top.Surface, 0, 0, w, h, work, 0, 0, RasterOp::SRCCOPY);
+    }
+    // A picture with see-through pixels: its opacity at the top level's size,
+    // taken before the loaded picture goes.
+    MemorySurface topOpacity;
+    if (!picName.PictureAlpha().IsEmpty()) {
+        topOpacity = TopOpacity(work, picName.PictureAlpha(), boxWidth, boxHeight, w, h, scaled);
+    }
+    // Every other level is drawn from the top level: the loaded picture goes
+    // now, before the rest of the strip takes its memory.
     ReleaseWorkSurface(picName);
+    for (std::size_t i = 1; i < packed.levels.size(); ++i) {
+        const PlacedLevel& placed = packed.levels[i];
+        MemorySurface level = MemorySurface::Holding(
+            strip.Bitmap.Part(Rect{placed.place.x, placed.place.y, placed.column.width, placed.drawnRows}));
+        if (level.Bitmap.IsAbsent()) {
+            continue;
+        }
+        SetStretchBltMode(level.Surface, StretchMode::WHITEONBLACK);
+        StretchBlt(level.Surface, 0, 0, placed.column.width, placed.column.height, top.Surface, 0, 0, w, h,
+                   RasterOp::SRCCOPY);
+    }
+    const PixelBuffer& pixels = strip.Bitmap.Pixels();
+    CopyOverlaps(packed.overlaps, pixels.data, pixels.pitch, sizeof(Xrgb));
+
+    AlphaPlane alpha;
+    if (topOpacity.Bitmap) {
+        alpha = ScaleOpacity(topOpacity, packed);
+        topOpacity = MemorySurface{};
+    }
+    Bitmap keyBits;
+    if (settings.TransPrnt != 0) {
+        // The key colour is the column's pixel (1, 1), in the top level
+        // unless the picture is narrower or lower than 2 pixels. Where there
+        // is none, the mask stays black and the strip is drawn whole.
+        MemorySurface mask = CreateMonoSurface(packed.width, packed.height);
+        const ColorRef key = ColumnPixel(packed, strip.Surface, w, layout.height, 1, 1);
+        if (key != CLR_INVALID) {
+            SplitOffKeyColour(strip.Surface, mask.Surface, key);
+        }
+        keyBits = std::move(mask.Bitmap);
+        ClearKeyedOpacity(alpha, keyBits);
+    }
+    const SpriteKind kind = !alpha.IsEmpty()          ? SpriteKind::Blended
+                            : settings.TransPrnt != 0 ? SpriteKind::Keyed
+                                                      : SpriteKind::Opaque;
+    top = MemorySurface{};
+    prepared->strips.push_back(Sprite::Make(kind, std::move(strip.Bitmap), std::move(regions),
+                                            std::move(keyBits), std::move(alpha)));
+    show.buffers.Sprites = std::move(prepared);
 }
 
 } // namespace nimbolo

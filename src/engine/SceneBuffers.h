@@ -1,16 +1,17 @@
 // What a show draws with: the back buffer its frames are composed in, the
-// prepared strips with the mask and its plan, the records of what the frames
-// drew and changed, and the per-frame work lists. One movable value per show,
+// prepared sprites, the records of what the frames drew and changed, and the
+// per-frame work lists. One movable value per show,
 // freed as a whole when it goes, so that several shows can draw side by side.
 #pragma once
 
 #include "engine/ChangedArea.h"
 #include "engine/DirtyRegion.h"
+#include "engine/PreparedSprites.h"
 #include "platform/FrameSink.h"
-#include "platform/raster/AlphaRuns.h"
 #include "platform/raster/Gdi.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nimbolo {
@@ -68,21 +69,10 @@ struct SceneBuffers {
     // Frames are composed here, SceneWidth x SceneHeight; made by the frame
     // sink, so that it can show the pixels without another copy.
     MemorySurface BackBuffer;
-    // The prepared sizes: strip 0, or strips 0 to 4 in random-colour message
-    // mode.
-    std::vector<MemorySurface> SpriteStrips;
-    // The transparency mask of strip 0; absent unless a transparent image
-    // was prepared.
-    MemorySurface MaskStrip;
-    // The mask and strip 0 planned into runs for fast transparent copies;
-    // empty unless a mask was made.
-    TransparentRuns MaskRuns;
-    // The opacity of strip 0's pixels, whose colours are premultiplied by
-    // it; empty unless the image has see-through pixels. With the key
-    // colour on, the key's pixels are see-through here as well.
-    AlphaPlane SpriteAlpha;
-    // The opacity planned into runs for the copies; empty with it.
-    AlphaRuns SpriteAlphaRuns;
+    // The prepared sizes, shared read-only with the other shows of the
+    // window that fly the same sprites; freed with the last of them. Empty
+    // until a preparation.
+    std::shared_ptr<const PreparedSprites> Sprites;
 
     // What the last frame drew into the BackBuffer: the next frame blackens
     // just that. Clean after every preparation (the sink's new buffer is

@@ -39,9 +39,9 @@ inline bool BitBlt16(Surface& dest, std::int32_t width, std::int32_t height, con
 
 // A size's rectangle in the strips; a measure that failed leaves its field
 // as it was.
-inline void WriteEntry(SizeEntry& entry, std::int32_t top, std::optional<std::int32_t> width,
-                       std::optional<std::int32_t> height) {
-    entry.Left = 0;
+inline void WriteEntry(SizeEntry& entry, std::int32_t left, std::int32_t top,
+                       std::optional<std::int32_t> width, std::optional<std::int32_t> height) {
+    entry.Left = left;
     entry.Top = top;
     if (width) {
         entry.Width = *width;
@@ -52,7 +52,8 @@ inline void WriteEntry(SizeEntry& entry, std::int32_t top, std::optional<std::in
 }
 
 // Loads the picture at `path` into the work surface and prepares the image
-// strip, its size table entries and, with transparency, the mask.
+// strip, its size table entries and, with transparency, the mask, as the
+// show's sprites.
 void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& path);
 
 } // namespace nimbolo

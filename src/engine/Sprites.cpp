@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,11 +126,18 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
     SkipOnFailure([&] { picName.SetFontSize(start); });
 
     const int stripCount = settings.RandColor != 0 ? 5 : 1;
-    buffers.SpriteStrips.clear();
+    auto prepared = std::make_shared<PreparedSprites>();
+    // Random colours are drawn opaque, each picture from the strip of its
+    // colour, even with transparency on; a transparent message has no mask
+    // and is ORed over the scene.
+    prepared->byColour = settings.RandColor != 0;
+    const SpriteKind kind =
+        settings.RandColor == 0 && settings.TransPrnt != 0 ? SpriteKind::Ored : SpriteKind::Opaque;
     // A strip past the copies' 16-bit sizes is never drawn: such a message
     // is not prepared at all (its strips stay empty, the table as it was).
     const auto leaveEmpty = [&] {
-        buffers.SpriteStrips.resize(static_cast<std::size_t>(stripCount));
+        prepared->strips.resize(static_cast<std::size_t>(stripCount));
+        buffers.Sprites = std::move(prepared);
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     };
     if (start >= 1 && SurelyTooWide(picName, text)) {
@@ -170,7 +178,13 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
     }
     for (std::int32_t size = start; size >= 1; --size) {
         const Measure& measure = measures[static_cast<std::size_t>(start - size)];
-        WriteEntry(state.SizeTable.Level(size), measure.top, measure.width, measure.height);
+        WriteEntry(state.SizeTable.Level(size), 0, measure.top, measure.width, measure.height);
+    }
+    // Every strip holds level L at its size table entry.
+    std::vector<Rect> regions(static_cast<std::size_t>(SizeTable::Levels));
+    for (std::int32_t size = start; size >= 1; --size) {
+        const SizeEntry& entry = state.SizeTable.Level(size);
+        regions[static_cast<std::size_t>(size - 1)] = Rect{entry.Left, entry.Top, entry.Width, entry.Height};
     }
 
     SkipOnFailure([&] { picName.SetWidth(width); });
@@ -202,23 +216,29 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
         // height stay black.
         // All surfaces share one pixel format, so the strip is made like the
         // work surface: plain memory, never the window's shared image memory.
-        buffers.SpriteStrips.push_back(MakeStrip(picName, width, stripHeight));
+        prepared->strips.push_back(
+            Sprite::Make(kind, MakeStrip(picName, width, stripHeight).Bitmap, regions));
         SkipOnFailure([&] { show.services.ProcessPendingEvents(); });
     }
+    buffers.Sprites = std::move(prepared);
+}
+
+// The sink's new back buffer is black: nothing needs blackening yet.
+void MakeBackBuffer(ShowContext& show, FrameSink& frames) {
+    show.buffers.BackBuffer =
+        MemorySurface::Holding(frames.CreateBackBuffer(show.state.SceneWidth, show.state.SceneHeight));
+    show.buffers.BackBufferDirty.MarkClean();
 }
 
 } // namespace
 
 void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames) {
     Settings& settings = show.settings;
-    ShowState& state = show.state;
 
     // Whatever an earlier window of this process left behind goes first; the
     // size table alone keeps its entries.
     ReleaseSprites(show);
-    show.buffers.BackBuffer =
-        MemorySurface::Holding(frames.CreateBackBuffer(state.SceneWidth, state.SceneHeight));
-    show.buffers.BackBufferDirty.MarkClean();
+    MakeBackBuffer(show, frames);
     picName.SetBackColor(0);
 
     std::string path;
@@ -240,49 +260,13 @@ void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames) {
     SkipOnFailure([&] { picName.SetWidth(1); });
 }
 
-TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
-                         ColorRef keyColour) {
-    const auto whole = [&](const Surface& surface) {
-        return surface.Pixels().width == width && surface.Pixels().height == height;
-    };
-    // A monochrome mask as large as the strip is exactly the key bits that the
-    // copies below would make: one pass over the strip makes the pair, with
-    // no scratch bitmaps.
-    if (width > 0 && height > 0 && width <= MaxStripSide && height <= MaxStripSide && whole(maskSurface) &&
-        whole(stripSurface) && maskSurface.Pixels().format == PixelFormat::Mono1 &&
-        SplitOffKeyColour(stripSurface, maskSurface, keyColour)) {
-        return TransparentRuns::FromKeyBits(maskSurface);
-    }
-
-    MemorySurface scratch1 = CreateMonoSurface(width, height);
-    MemorySurface scratch2 = CreateMonoSurface(width, height);
-    Surface& mono1 = scratch1.Surface;
-    Surface& mono2 = scratch2.Surface;
-
-    // Colour to monochrome: 1 exactly where the strip holds the key colour.
-    // Each copy reports whether it drew.
-    bool drawn = true;
-    const auto copy = [&](Surface& dest, const Surface& source, RasterOp op) {
-        bool done = false;
-        SkipOnFailure([&] { done = BitBlt16(dest, width, height, source, op); });
-        drawn = drawn && done;
-    };
-    const ColorRef oldBackground = SetBkColor(stripSurface, keyColour);
-    copy(mono1, stripSurface, RasterOp::SRCCOPY);
-    SetBkColor(stripSurface, oldBackground);
-    // The mask: white where the strip had the key colour, black elsewhere.
-    copy(maskSurface, mono1, RasterOp::SRCCOPY);
-    // mono2 is 1 where the strip does not hold the key colour; ANDed into the
-    // strip as white and black, it blackens the key-colour pixels.
-    copy(mono2, mono1, RasterOp::NOTSRCCOPY);
-    copy(stripSurface, mono2, RasterOp::SRCAND);
-
-    // When every copy covered both surfaces whole, mono1 tells the plan all
-    // it needs; otherwise the pair itself is read.
-    TransparentRuns runs = drawn && whole(maskSurface) && whole(stripSurface) && whole(mono1)
-                               ? TransparentRuns::FromKeyBits(mono1)
-                               : TransparentRuns(maskSurface, stripSurface);
-    return runs;
+void ShareSprites(ShowContext& show, const ShowContext& preparedBy, FrameSink& frames) {
+    std::shared_ptr<const PreparedSprites> sprites = preparedBy.buffers.Sprites;
+    const SizeTable table = preparedBy.state.SizeTable;
+    ReleaseSprites(show);
+    MakeBackBuffer(show, frames);
+    show.buffers.Sprites = std::move(sprites);
+    show.state.SizeTable = table;
 }
 
 void ReleaseSprites(ShowContext& show) {

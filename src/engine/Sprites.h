@@ -26,15 +26,15 @@ inline constexpr ColorRef StripColours[5] = {0xFF0000, 0x0000FF, 0x00FF00, 0xC00
 // pending events run after each message strip.
 void PrepareSprites(ShowContext& show, PictureBox& picName, FrameSink& frames);
 
-// Turns `stripSurface` into the pair for transparent drawing: `maskSurface`
-// becomes white where the strip holds `keyColour` and black elsewhere, and
-// those key-colour pixels of the strip become black. Each failing step is
-// skipped; a width or height beyond 16 bits makes the copies fail. Returns
-// the finished pair's plan for fast transparent copies.
-TransparentRuns MakeMask(Surface& maskSurface, std::int32_t width, std::int32_t height, Surface& stripSurface,
-                         ColorRef keyColour);
+// Gives `show` a back buffer of its own and the sprites `preparedBy` (a show
+// of the same window, with the same settings and mode) prepared, with their
+// size table: the sprites do not depend on the scene's size, so the show
+// flies what its own preparation would make, without the picture being read
+// again. `preparedBy` may be `show` itself, after its scene changed size.
+void ShareSprites(ShowContext& show, const ShowContext& preparedBy, FrameSink& frames);
 
-// Frees the show's buffers: the back buffer, the strips and the mask.
+// Frees the show's buffers: the back buffer and its hold on the sprites
+// (which go with the last show holding them).
 void ReleaseSprites(ShowContext& show);
 
 } // namespace nimbolo

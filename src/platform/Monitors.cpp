@@ -11,18 +11,11 @@ std::vector<ScreenRect> Cleaned(const std::vector<ScreenRect>& reported, std::in
     std::vector<ScreenRect> kept;
     for (const ScreenRect& r : reported) {
         // 64-bit sums: a hostile server can report any 32-bit values.
-        const std::int64_t left = std::max<std::int64_t>(r.x, 0);
-        const std::int64_t top = std::max<std::int64_t>(r.y, 0);
-        const std::int64_t right =
-            std::min<std::int64_t>(std::int64_t{r.x} + std::max(r.width, 0), rootWidth);
-        const std::int64_t bottom =
-            std::min<std::int64_t>(std::int64_t{r.y} + std::max(r.height, 0), rootHeight);
-        if (right <= left || bottom <= top) {
+        ScreenRect clipped;
+        if (!ClipToArea(r.x, r.y, std::int64_t{r.x} + std::max(r.width, 0),
+                        std::int64_t{r.y} + std::max(r.height, 0), rootWidth, rootHeight, clipped)) {
             continue;
         }
-        const ScreenRect clipped{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                                 static_cast<std::int32_t>(right - left),
-                                 static_cast<std::int32_t>(bottom - top)};
         if (std::find(kept.begin(), kept.end(), clipped) == kept.end()) {
             kept.push_back(clipped);
         }

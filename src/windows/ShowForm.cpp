@@ -73,12 +73,18 @@ void ShowForm::Resize() {
     SetSceneSize(show_.state, window_.InnerWidth(), window_.InnerHeight());
 }
 
-void ShowForm::PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames) {
+void ShowForm::PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames, bool share) {
     ShowState& state = show.state;
-    SkipOnFailure([&] { ReleaseSprites(show); });
+    if (!share) {
+        SkipOnFailure([&] { ReleaseSprites(show); });
+    }
     SetSceneSize(state, place.width, place.height);
     SkipOnFailure([&] { InitScene(show); });
-    SkipOnFailure([&] { PrepareSprites(show, window_.picName(), frames); });
+    if (share) {
+        SkipOnFailure([&] { ShareSprites(show, show_, frames); });
+    } else {
+        SkipOnFailure([&] { PrepareSprites(show, window_.picName(), frames); });
+    }
 }
 
 void ShowForm::LayOutShows(bool follow) {
@@ -99,8 +105,11 @@ void ShowForm::LayOutShows(bool follow) {
         return follow && index < places_.size() && places_[index].width == places[index].width &&
                places_[index].height == places[index].height;
     };
+    // The sprites do not depend on the scene's size: the first show
+    // prepares them when the window loads, and every show of the window flies
+    // those, whatever the size of its monitor, so the picture is read once.
     if (!kept(0)) {
-        PrepareShow(show_, places[0], window_.MonitorTarget(0));
+        PrepareShow(show_, places[0], window_.MonitorTarget(0), follow);
     }
     extraShows_.resize(std::min(extraShows_.size(), places.size() - 1));
     for (std::size_t index = 1; index < places.size(); ++index) {
@@ -113,7 +122,7 @@ void ShowForm::LayOutShows(bool follow) {
         MonitorShow& extra = *extraShows_[index - 1];
         // A show prepared anew starts its ramp as the first one did.
         extra.state.WarpRamp = startState_.WarpRamp;
-        PrepareShow(extra.context, places[index], window_.MonitorTarget(index));
+        PrepareShow(extra.context, places[index], window_.MonitorTarget(index), true);
     }
     places_ = places;
 }

@@ -106,9 +106,11 @@ private:
     void ShowPointer();
     void SetScreenSaverRunning(bool running);
     // One show per monitor at the monitors' places; `follow` keeps the shows
-    // of monitors whose size stayed and prepares only the others.
+    // of monitors whose size stayed and lays out only the others.
     void LayOutShows(bool follow);
-    void PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames);
+    // A show's scene at its monitor's size, with the sprites prepared anew
+    // or (`share`) those of the first show.
+    void PrepareShow(ShowContext& show, const ScreenRect& place, FrameSink& frames, bool share);
     // The screen changed: the window covers it again and the shows follow.
     void FollowMonitors();
     std::vector<ShowOnScreen> ShowsOnScreen();

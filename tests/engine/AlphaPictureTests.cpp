@@ -133,7 +133,7 @@ TEST_P(AlphaFlightTest, SeeThroughPixelsNeverShowAndNothingStaysBehind) {
     }
     AlphaShow flown(incremental, row.preview);
     AlphaShow reference(whole, row.preview);
-    ASSERT_FALSE(incremental.context.buffers.SpriteAlpha.IsEmpty());
+    ASSERT_FALSE(PreparedAlpha(incremental.context).IsEmpty());
     int bodyPixels = 0;
     int keyPixels = 0;
     for (int frame = 1; frame <= Frames; ++frame) {
@@ -238,7 +238,7 @@ TEST_P(OpaqueAlphaTest, AnOpaquePngFliesAsTheSameBmp) {
     }
     AlphaShow fromPng(png, row.preview);
     AlphaShow fromBmp(bmp, row.preview);
-    EXPECT_TRUE(png.context.buffers.SpriteAlpha.IsEmpty());
+    EXPECT_TRUE(PreparedAlpha(png.context).IsEmpty());
     for (int frame = 1; frame <= 60; ++frame) {
         ASSERT_EQ(fromPng.Step(), fromBmp.Step()) << "frame " << frame;
     }

@@ -2,14 +2,14 @@
 // defaults), state, seeded generator and scripted system services.
 #pragma once
 
+#include "common/Random.h"
 #include "common/RowName.h"
-#include "support/PrintRow.h"
-#include "engine/ShowContext.h"
 #include "engine/Scene.h"
+#include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "settings/Settings.h"
-#include "common/Random.h"
 #include "support/FakeSystemServices.h"
+#include "support/PrintRow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,29 @@ inline Settings DefaultSettings() {
     return settings;
 }
 
+// Strip k of the show's prepared sprites on a surface of its own (absent
+// when there is none), so that tests read its pixels with GetPixel.
+inline MemorySurface StripSurface(const ShowContext& show, std::size_t k) {
+    if (!show.buffers.Sprites || k >= show.buffers.Sprites->strips.size()) {
+        return {};
+    }
+    const Bitmap& colour = show.buffers.Sprites->strips[k].Colour();
+    return colour ? MemorySurface::Holding(colour.TopRows(colour.Height())) : MemorySurface{};
+}
+
+// The opacity the prepared picture is blended by; empty when it is not.
+inline const AlphaPlane& PreparedAlpha(const ShowContext& show) {
+    static const AlphaPlane none;
+    return show.buffers.Sprites && !show.buffers.Sprites->strips.empty()
+               ? show.buffers.Sprites->strips[0].Alpha()
+               : none;
+}
+
 struct TestShow {
     explicit TestShow(std::uint64_t seed = 1) : random(seed) {}
 
     // Scene geometry as a saver window's load sets it.
-    void SetScene(std::int32_t width, std::int32_t height) {
-        SetSceneSize(state, width, height);
-    }
+    void SetScene(std::int32_t width, std::int32_t height) { SetSceneSize(state, width, height); }
 
     Settings settings = DefaultSettings();
     ShowState state;

@@ -83,13 +83,15 @@ TEST_P(LargePictureTest, IsPreparedAndDrawn) {
     show.settings.StarEnabl = 0;
     PrepareSprites(show.context, picName, window);
 
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
-    const Surface& strip = show.context.buffers.SpriteStrips.front().Surface;
+    ASSERT_EQ(show.context.buffers.Sprites->strips.size(), 1U);
+    const MemorySurface stripSurface = StripSurface(show.context, 0);
+    const Surface& strip = stripSurface.Surface;
     ASSERT_FALSE(strip.IsAbsent());
     const SizeEntry top = show.state.SizeTable.Level(48);
     ASSERT_GT(top.Width, 0);
     ASSERT_GT(top.Height, 0);
-    EXPECT_EQ(strip.Pixels().width, top.Width);
+    EXPECT_GE(strip.Pixels().width, top.Width);
+    EXPECT_LE(strip.Pixels().width, 32767);
     EXPECT_LE(strip.Pixels().height, 32767);
     // The proportions stay.
     EXPECT_NEAR(static_cast<double>(top.Width) / top.Height, static_cast<double>(row.width) / row.height,
@@ -111,7 +113,7 @@ TEST_P(LargePictureTest, IsPreparedAndDrawn) {
             // The strip holds the picture (with its key colour blackened when
             // transparent); over a black scene the frame shows it as it is.
             const ColorRef drawn = GetPixel(back, x, y);
-            ASSERT_EQ(drawn, GetPixel(strip, x - px, y - py)) << x << "," << y;
+            ASSERT_EQ(drawn, GetPixel(strip, top.Left + x - px, top.Top + y - py)) << x << "," << y;
             if (row.transparent != 0) {
                 ASSERT_NE(drawn, key) << x << "," << y;
             }

@@ -109,7 +109,8 @@ protected:
             for (int x = 0; x < 320; ++x) {
                 const bool inside =
                     x >= at.px && x < at.px + at.entry.Width && y >= at.py && y < at.py + at.entry.Height;
-                const ColorRef expected = inside ? GetPixel(strip, x - at.px, at.entry.Top + y - at.py) : 0U;
+                const ColorRef expected =
+                    inside ? GetPixel(strip, at.entry.Left + x - at.px, at.entry.Top + y - at.py) : 0U;
                 ASSERT_EQ(GetPixel(Back(), x, y), expected) << x << "," << y;
             }
         }
@@ -138,7 +139,7 @@ TEST_F(DrawingTest, AnOpaquePictureIsItsLevelCopiedOntoTheScene) {
     ComposeFrame(show.context);
     const Placement at = Drawn(show.state.Pics[0]);
     EXPECT_EQ(at.level, 48);
-    ExpectOnlyTheStripRectangle(at, show.context.buffers.SpriteStrips[0].Surface);
+    ExpectOnlyTheStripRectangle(at, StripSurface(show.context, 0).Surface);
     // The full-size level is the picture itself.
     EXPECT_EQ(GetPixel(Back(), at.px + 3, at.py + 2), RGB(25, 34, 200));
 }
@@ -190,8 +191,8 @@ TEST_F(DrawingTest, RandomColouredMessagesAreOpaqueEvenWhenTransparent) {
     ComposeFrame(show.context);
     const Placement at = Drawn(show.state.Pics[0]);
     ASSERT_EQ(at.level, 12);
-    ASSERT_EQ(GetPixel(show.context.buffers.SpriteStrips[1].Surface, 0, at.entry.Top), 0U);
-    ExpectOnlyTheStripRectangle(at, show.context.buffers.SpriteStrips[1].Surface);
+    ASSERT_EQ(GetPixel(StripSurface(show.context, 1).Surface, 0, at.entry.Top), 0U);
+    ExpectOnlyTheStripRectangle(at, StripSurface(show.context, 1).Surface);
 }
 
 TEST_F(DrawingTest, ATransparentMessageIsOredOverTheScene) {
@@ -210,7 +211,8 @@ TEST_F(DrawingTest, ATransparentMessageIsOredOverTheScene) {
     ComposeFrame(show.context);
     EXPECT_EQ(GetPixel(Back(), left, top), 0xFFFFFFu);
     const Placement at = Drawn(show.state.Pics[0]);
-    const Surface& strip = show.context.buffers.SpriteStrips[0].Surface;
+    const MemorySurface stripSurface = StripSurface(show.context, 0);
+    const Surface& strip = stripSurface.Surface;
     int red = 0;
     for (int y = 0; y < at.entry.Height; ++y) {
         for (int x = 0; x < at.entry.Width; ++x) {

@@ -29,6 +29,38 @@ ColorRef PixelAt(const MemorySurface& memory, int x, int y) {
     return GetPixel(memory.Surface, x, y);
 }
 
+// A surface that reads the bitmap's pixels; absent for an absent bitmap.
+MemorySurface Viewed(const Bitmap& bitmap) {
+    return bitmap ? MemorySurface::Holding(bitmap.TopRows(bitmap.Height())) : MemorySurface{};
+}
+
+// The sum of the areas of levels 1 to `levels`.
+std::int64_t LevelArea(const SizeTable& table, int levels) {
+    std::int64_t area = 0;
+    for (int level = 1; level <= levels; ++level) {
+        area += std::int64_t{table.Level(level).Width} * table.Level(level).Height;
+    }
+    return area;
+}
+
+// No two levels share a pixel, and each lies inside the strip (a level too
+// small to hold a pixel needs no room).
+void ExpectApartInside(const SizeTable& table, int levels, int stripWidth, int stripHeight) {
+    for (int level = 1; level <= levels; ++level) {
+        const SizeEntry& a = table.Level(level);
+        const Rect rect{a.Left, a.Top, a.Width, a.Height};
+        if (rect.IsEmpty()) {
+            continue;
+        }
+        EXPECT_EQ(Intersect(rect, Rect{0, 0, stripWidth, stripHeight}), rect) << "level " << level;
+        for (int other = 1; other < level; ++other) {
+            const SizeEntry& b = table.Level(other);
+            EXPECT_TRUE(Intersect(rect, Rect{b.Left, b.Top, b.Width, b.Height}).IsEmpty())
+                << "levels " << level << " and " << other;
+        }
+    }
+}
+
 class SpritesTest : public testing::Test {
 protected:
     SpritesTest() {
@@ -58,9 +90,12 @@ protected:
     void Prepare() { PrepareSprites(show.context, picName, window); }
 
     const SizeEntry& Entry(int level) const { return show.state.SizeTable.Level(level); }
-    const MemorySurface& Strip(std::size_t k) const { return show.context.buffers.SpriteStrips.at(k); }
-    int StripWidth(std::size_t k) const { return Strip(k).Surface.Pixels().width; }
-    int StripHeight(std::size_t k) const { return Strip(k).Surface.Pixels().height; }
+    const PreparedSprites& Prepared() const { return *show.context.buffers.Sprites; }
+    // Strip k's pixels and the mask's, on surfaces of their own.
+    MemorySurface Strip(std::size_t k) const { return Viewed(Prepared().strips.at(k).Colour()); }
+    MemorySurface Mask() const { return Viewed(Prepared().strips.at(0).KeyBits()); }
+    int StripWidth(std::size_t k) const { return Prepared().strips.at(k).Colour().Width(); }
+    int StripHeight(std::size_t k) const { return Prepared().strips.at(k).Colour().Height(); }
 
     TestShow show;
     QTemporaryDir folder;
@@ -73,63 +108,65 @@ struct ImageTableCase {
     int width;
     int height;
     std::int16_t previewMode;
-    std::vector<std::pair<int, SizeEntry>> entries;
-    int stripWidth;
-    int stripHeight;
+    // Levels and their sizes as the design works them out; a level whose
+    // width is -1 keeps what it held.
+    std::vector<std::tuple<int, int, int>> sizes;
+    // The design's column of levels, one under the other: the strip the
+    // packing replaces.
+    int columnWidth;
+    int columnHeight;
 };
 
 class ImageSizeTableTest : public SpritesTest, public testing::WithParamInterface<ImageTableCase> {};
 
-TEST_P(ImageSizeTableTest, StacksTheLevelsAsWorkedOut) {
+// The levels keep the design's sizes; they lie apart, side by side, in a
+// strip whose area is close to their sum, far less than the column's.
+TEST_P(ImageSizeTableTest, PacksTheLevelsOfTheWorkedOutSizes) {
     const ImageTableCase& row = GetParam();
     show.state.PreviewMode = row.previewMode;
     UseImage(Solid(row.width, row.height, qRgb(10, 200, 30)));
     Prepare();
-    for (const auto& [level, entry] : row.entries) {
-        EXPECT_EQ(Entry(level), entry) << "level " << level;
+    for (const auto& [level, width, height] : row.sizes) {
+        if (width < 0) {
+            EXPECT_EQ(Entry(level), (SizeEntry{-1, -1, -1, -1})) << "level " << level;
+            continue;
+        }
+        EXPECT_EQ(Entry(level).Width, width) << "level " << level;
+        EXPECT_EQ(Entry(level).Height, height) << "level " << level;
     }
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
-    EXPECT_EQ(StripWidth(0), row.stripWidth);
-    EXPECT_EQ(StripHeight(0), row.stripHeight);
+    ASSERT_EQ(Prepared().strips.size(), 1U);
+    const int levels = row.previewMode != 0 ? 24 : 48;
+    ExpectApartInside(show.state.SizeTable, levels, StripWidth(0), StripHeight(0));
+    const std::int64_t area = std::int64_t{StripWidth(0)} * StripHeight(0);
+    EXPECT_LE(area * 100, LevelArea(show.state.SizeTable, levels) * 112);
+    EXPECT_LT(area * 4, std::int64_t{row.columnWidth} * row.columnHeight * 3);
     EXPECT_EQ(show.settings.IsImage, 1);
-    EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
+    EXPECT_EQ(Prepared().strips[0].Kind(), SpriteKind::Opaque);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ImageSizeTableTest,
-                         testing::Values(ImageTableCase{"FullScreen100x75",
-                                                        100,
-                                                        75,
-                                                        0,
-                                                        {{48, {0, 0, 100, 75}},
-                                                         {47, {0, 75, 98, 73}},
-                                                         {46, {0, 148, 96, 72}},
-                                                         {45, {0, 220, 94, 70}},
-                                                         {1, {0, 1836, 2, 2}}},
-                                                        100,
-                                                        1838},
-                                         ImageTableCase{"FullScreen96x48",
-                                                        96,
-                                                        48,
-                                                        0,
-                                                        {{48, {0, 0, 96, 48}},
-                                                         {47, {0, 48, 94, 47}},
-                                                         {46, {0, 95, 92, 46}},
-                                                         {1, {0, 1175, 2, 1}}},
-                                                        96,
-                                                        1176},
-                                         // Entries 25 to 48 keep what they held.
-                                         ImageTableCase{"Preview100x75",
-                                                        100,
-                                                        75,
-                                                        -1,
-                                                        {{24, {0, 0, 50, 37}},
-                                                         {23, {0, 37, 48, 35}},
-                                                         {1, {0, 461, 2, 2}},
-                                                         {25, {-1, -1, -1, -1}},
-                                                         {48, {-1, -1, -1, -1}}},
-                                                        50,
-                                                        463}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageSizeTableTest,
+    testing::Values(
+        ImageTableCase{"FullScreen100x75",
+                       100,
+                       75,
+                       0,
+                       {{48, 100, 75}, {47, 98, 73}, {46, 96, 72}, {45, 94, 70}, {1, 2, 2}},
+                       100,
+                       1838},
+        ImageTableCase{
+            "FullScreen96x48", 96, 48, 0, {{48, 96, 48}, {47, 94, 47}, {46, 92, 46}, {1, 2, 1}}, 96, 1176},
+        // Entries 25 to 48 keep what they held.
+        ImageTableCase{"Preview100x75",
+                       100,
+                       75,
+                       -1,
+                       {{24, 50, 37}, {23, 48, 35}, {1, 2, 2}, {25, -1, -1}, {48, -1, -1}},
+                       50,
+                       463},
+        ImageTableCase{
+            "Photo4000x3000", 4000, 3000, 0, {{48, 1783, 1337}, {24, 891, 669}, {1, 37, 28}}, 1783, 32767}),
+    RowName{});
 
 // In the preview a 100 x 75 picture's levels are drawn in a work box of 462
 // rows while the strip is 463 rows high: the smallest level, (0, 461, 2, 2),
@@ -138,17 +175,17 @@ TEST_F(SpritesTest, PreviewStripRowBelowTheWorkBoxStaysBlack) {
     show.state.PreviewMode = -1;
     UseImage(Solid(100, 75, qRgb(255, 255, 255)));
     Prepare();
-    ASSERT_EQ(Entry(1), (SizeEntry{0, 461, 2, 2}));
-    ASSERT_EQ(StripHeight(0), 463);
-    for (int x = 0; x < 2; ++x) {
-        EXPECT_EQ(PixelAt(Strip(0), x, 461), 0xFFFFFFU) << x;
-        EXPECT_EQ(PixelAt(Strip(0), x, 462), 0U) << x;
+    const SizeEntry level1 = Entry(1);
+    ASSERT_EQ(level1.Width, 2);
+    ASSERT_EQ(level1.Height, 2);
+    for (int x = level1.Left; x < level1.Left + 2; ++x) {
+        EXPECT_EQ(PixelAt(Strip(0), x, level1.Top), 0xFFFFFFU) << x;
+        EXPECT_EQ(PixelAt(Strip(0), x, level1.Top + 1), 0U) << x;
     }
 }
 
 // Every level is the whole picture scaled: a solid picture fills each level's
-// rectangle with its colour, to the last row (the preview's last row lies
-// below the box's first height and stays black).
+// rectangle with its colour, to the last row.
 TEST_F(SpritesTest, EveryImageLevelIsTheWholePictureScaled) {
     UseImage(Solid(100, 75, qRgb(10, 200, 30)));
     Prepare();
@@ -156,11 +193,8 @@ TEST_F(SpritesTest, EveryImageLevelIsTheWholePictureScaled) {
     for (int level = 1; level <= 48; ++level) {
         const SizeEntry& entry = Entry(level);
         for (int y = entry.Top; y < entry.Top + entry.Height; ++y) {
-            for (int x = 0; x < entry.Width; ++x) {
+            for (int x = entry.Left; x < entry.Left + entry.Width; ++x) {
                 ASSERT_EQ(PixelAt(Strip(0), x, y), green) << "level " << level << " at " << x << "," << y;
-            }
-            if (entry.Width < 100) {
-                ASSERT_EQ(PixelAt(Strip(0), entry.Width, y), 0U) << "level " << level;
             }
         }
     }
@@ -179,7 +213,7 @@ TEST_F(SpritesTest, ThinBrightLinesSurviveShrinking) {
         const SizeEntry& entry = Entry(level);
         for (int y = entry.Top; y < entry.Top + entry.Height; ++y) {
             int white = 0;
-            for (int x = 0; x < entry.Width; ++x) {
+            for (int x = entry.Left; x < entry.Left + entry.Width; ++x) {
                 white += PixelAt(Strip(0), x, y) == 0xFFFFFFu ? 1 : 0;
             }
             ASSERT_GE(white, 1) << "level " << level << " row " << y;
@@ -199,8 +233,9 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
     UseImage(image);
     show.settings.TransPrnt = -1;
     Prepare();
-    const MemorySurface& mask = show.context.buffers.MaskStrip;
+    const MemorySurface mask = Mask();
     ASSERT_FALSE(mask.Surface.IsAbsent());
+    EXPECT_EQ(Prepared().strips[0].Kind(), SpriteKind::Keyed);
     EXPECT_EQ(mask.Surface.Pixels().width, StripWidth(0));
     EXPECT_EQ(mask.Surface.Pixels().height, StripHeight(0));
     int transparent = 0;
@@ -221,24 +256,6 @@ TEST_F(SpritesTest, TransparentImageMasksTheKeyColourOfEveryLevel) {
     }
     EXPECT_GT(transparent, 0);
     EXPECT_GT(opaque, 0);
-    // The pair is planned for the renderer's copies, from the key bits alone,
-    // exactly as a plan that reads the finished mask and strip.
-    const TransparentRuns& planned = show.context.buffers.MaskRuns;
-    const TransparentRuns read(mask.Surface, Strip(0).Surface);
-    ASSERT_EQ(planned.Width(), StripWidth(0));
-    ASSERT_EQ(planned.Height(), StripHeight(0));
-    for (int y = 0; y < StripHeight(0); ++y) {
-        const auto a = planned.Row(y);
-        const auto b = read.Row(y);
-        ASSERT_EQ(a.size(), b.size()) << "row " << y;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            ASSERT_EQ(a[k].start, b[k].start) << "row " << y;
-            ASSERT_EQ(a[k].length, b[k].length) << "row " << y;
-            ASSERT_EQ(a[k].kind, b[k].kind) << "row " << y;
-        }
-        ASSERT_EQ(planned.Widest(y).start, read.Widest(y).start) << "row " << y;
-        ASSERT_EQ(planned.Widest(y).length, read.Widest(y).length) << "row " << y;
-    }
 }
 
 TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
@@ -249,9 +266,9 @@ TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
     Prepare();
     // (0, 0) is red and stays; the blue body is the key colour.
     EXPECT_EQ(PixelAt(Strip(0), 0, 0), RGB(255, 0, 0));
-    EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, 0, 0), 0U);
+    EXPECT_EQ(PixelAt(Mask(), 0, 0), 0U);
     EXPECT_EQ(PixelAt(Strip(0), 5, 5), 0U);
-    EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(Mask(), 5, 5), 0xFFFFFFu);
 }
 
 // The image preparation done step by step as the design writes it, on a box
@@ -262,7 +279,23 @@ TEST_F(SpritesTest, TheMaskTakesTheKeyFromPixelOneOne) {
 struct WrittenSteps {
     MemorySurface strip;
     MemorySurface mask;
+    // Where the steps put each level.
+    SizeTable table;
 };
+
+// MakeMask's copies as the design writes them: the strip into monochrome
+// with the key as background colour, the mask from those bits, their
+// inverse ANDed into the strip.
+void MakeMaskAsWritten(Surface& mask, int width, int height, Surface& strip, ColorRef key) {
+    MemorySurface mono1 = MemorySurface::Holding(CreateBitmap(width, height, 1, 1));
+    MemorySurface mono2 = MemorySurface::Holding(CreateBitmap(width, height, 1, 1));
+    const ColorRef old = SetBkColor(strip, key);
+    BitBlt(mono1.Surface, 0, 0, width, height, strip, 0, 0, RasterOp::SRCCOPY);
+    SetBkColor(strip, old);
+    BitBlt(mask, 0, 0, width, height, mono1.Surface, 0, 0, RasterOp::SRCCOPY);
+    BitBlt(mono2.Surface, 0, 0, width, height, mono1.Surface, 0, 0, RasterOp::NOTSRCCOPY);
+    BitBlt(strip, 0, 0, width, height, mono2.Surface, 0, 0, RasterOp::SRCAND);
+}
 
 WrittenSteps PrepareImageAsWritten(const std::string& path, bool preview, bool transparent, PictureBox& box) {
     WrittenSteps result;
@@ -293,6 +326,7 @@ WrittenSteps PrepareImageAsWritten(const std::string& path, bool preview, bool t
     float levelWidth = static_cast<float>(w);
     float levelHeight = static_cast<float>(h);
     for (int level = levels; level >= 1; --level) {
+        result.table.Level(level) = SizeEntry{0, y, NearestInt32(levelWidth), NearestInt32(levelHeight)};
         if (level != levels || preview) {
             StretchBlt(work, 0, y, NearestInt32(levelWidth), NearestInt32(levelHeight), work, 0, 0, w, h,
                        RasterOp::SRCCOPY);
@@ -309,7 +343,8 @@ WrittenSteps PrepareImageAsWritten(const std::string& path, bool preview, bool t
     BitBlt(result.strip.Surface, 0, 0, w, y, work, 0, 0, RasterOp::SRCCOPY);
     if (transparent) {
         memory(result.mask);
-        MakeMask(result.mask.Surface, w, y, result.strip.Surface, GetPixel(result.strip.Surface, 1, 1));
+        MakeMaskAsWritten(result.mask.Surface, w, y, result.strip.Surface,
+                          GetPixel(result.strip.Surface, 1, 1));
     }
     box.ClearPicture();
     box.SetHeight(1);
@@ -331,18 +366,24 @@ void ExpectSamePixels(const MemorySurface& actual, const MemorySurface& expected
     }
 }
 
-// Every pixel the renderer can copy (the levels' rectangles), as colours
-// (GetPixel: a monochrome mask's bits as white and black). The preparation
-// is free in what it leaves beside the levels, which no copy reads.
-void ExpectSameLevels(const MemorySurface& actual, const MemorySurface& expected, const SizeTable& table,
-                      int levels, const char* what) {
-    ASSERT_EQ(actual.Surface.Pixels().width, expected.Surface.Pixels().width) << what;
-    ASSERT_EQ(actual.Surface.Pixels().height, expected.Surface.Pixels().height) << what;
+// Every pixel the renderer can copy (each level's rectangle, as far as the
+// written strip holds it), as colours (GetPixel: a monochrome mask's bits as
+// white and black): the packed strip's level at its place against the
+// written column's at its own. The preparation is free in what it leaves
+// beside the levels, which no copy reads.
+void ExpectSameLevels(const MemorySurface& actual, const SizeTable& actualTable,
+                      const MemorySurface& expected, const SizeTable& expectedTable, int levels,
+                      const char* what) {
+    const int expectedHeight = expected.Surface.Pixels().height;
     for (int level = 1; level <= levels; ++level) {
-        const SizeEntry& entry = table.Level(level);
-        for (int y = entry.Top; y < entry.Top + entry.Height; ++y) {
-            for (int x = 0; x < entry.Width; ++x) {
-                ASSERT_EQ(GetPixel(actual.Surface, x, y), GetPixel(expected.Surface, x, y))
+        const SizeEntry& at = actualTable.Level(level);
+        const SizeEntry& written = expectedTable.Level(level);
+        ASSERT_EQ(at.Width, written.Width) << what << " level " << level;
+        ASSERT_EQ(at.Height, written.Height) << what << " level " << level;
+        for (int y = 0; y < at.Height && written.Top + y < expectedHeight; ++y) {
+            for (int x = 0; x < at.Width; ++x) {
+                ASSERT_EQ(GetPixel(actual.Surface, at.Left + x, at.Top + y),
+                          GetPixel(expected.Surface, x, written.Top + y))
                     << what << " level " << level << " at " << x << "," << y;
             }
         }
@@ -379,15 +420,15 @@ TEST_P(WrittenStepsTest, ImageStripsAndMaskMatchTheStepsAsWritten) {
     PictureBox box(1, 1);
     const WrittenSteps expected = PrepareImageAsWritten(show.settings.ImagePath + show.settings.ImageName,
                                                         row.previewMode != 0, row.transparent != 0, box);
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    ASSERT_EQ(Prepared().strips.size(), 1U);
     const int levels = row.previewMode != 0 ? 24 : 48;
-    ExpectSameLevels(Strip(0), expected.strip, show.state.SizeTable, levels, "strip");
+    ExpectSameLevels(Strip(0), show.state.SizeTable, expected.strip, expected.table, levels, "strip");
     if (row.transparent != 0) {
-        ExpectSameLevels(show.context.buffers.MaskStrip, expected.mask, show.state.SizeTable, levels, "mask");
+        ExpectSameLevels(Mask(), show.state.SizeTable, expected.mask, expected.table, levels, "mask");
         // The mask needs one bit a pixel.
-        EXPECT_EQ(show.context.buffers.MaskStrip.Surface.Pixels().format, PixelFormat::Mono1);
+        EXPECT_EQ(Mask().Surface.Pixels().format, PixelFormat::Mono1);
     } else {
-        EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
+        EXPECT_TRUE(Mask().Surface.IsAbsent());
     }
     // The work surface ends as the steps leave it: 1 x 1, black, no picture.
     EXPECT_EQ(picName.Width(), box.Width());
@@ -436,7 +477,7 @@ TEST_F(MessageSpritesTest, StacksEverySizeFromTheFontSizeDownToOne) {
         top += height;
     }
     EXPECT_EQ(Entry(25), (SizeEntry{-1, -1, -1, -1}));
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    ASSERT_EQ(Prepared().strips.size(), 1U);
     EXPECT_EQ(StripWidth(0), Measured(show.settings, 24).first);
     EXPECT_EQ(StripHeight(0), top);
     EXPECT_EQ(picName.Width(), 1);
@@ -516,7 +557,7 @@ TEST_P(WrittenMessageTest, MessageStripsMatchTheStepsAsWritten) {
     PictureBox box(1, 1);
     const std::vector<MemorySurface> expected =
         PrepareMessageAsWritten(show.settings, row.previewMode != 0, box);
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), expected.size());
+    ASSERT_EQ(Prepared().strips.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
         ExpectSamePixels(Strip(k), expected[k], ("strip " + std::to_string(k)).c_str());
     }
@@ -538,12 +579,12 @@ TEST_F(MessageSpritesTest, SizesAbove48AreNotPrepared) {
     show.settings.UserFntSz = 48;
     Prepare();
     const SizeTable at48 = show.state.SizeTable;
-    MemorySurface strip48 = std::move(show.context.buffers.SpriteStrips.at(0));
+    const MemorySurface strip48 = Strip(0);
     for (const std::int16_t size : std::initializer_list<std::int16_t>{49, 52, 2160, 32767}) {
         show.settings.UserFntSz = size;
         Prepare();
         EXPECT_TRUE(show.state.SizeTable == at48) << size;
-        ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+        ASSERT_EQ(Prepared().strips.size(), 1U);
         ExpectSamePixels(Strip(0), strip48, "strip");
     }
 }
@@ -580,7 +621,7 @@ TEST_F(MessageSpritesTest, RandomColoursMakeFiveStripsInTheirColours) {
     show.settings.RandColor = -1;
     show.settings.UserFntSz = 18;
     Prepare();
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 5U);
+    ASSERT_EQ(Prepared().strips.size(), 5U);
     // Window events run after each finished strip.
     EXPECT_EQ(show.services.ProcessPendingEventsCalls(), 5);
     for (std::size_t k = 0; k < 5; ++k) {
@@ -594,7 +635,7 @@ TEST_F(MessageSpritesTest, WithoutRandomColoursOneStripInTheUserColour) {
     show.settings.UserColor = "65280"; // green
     show.settings.UserFntSz = 18;
     Prepare();
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    ASSERT_EQ(Prepared().strips.size(), 1U);
     ExpectOnlyShadesOf(Strip(0), 0x00FF00);
 }
 
@@ -626,10 +667,10 @@ TEST_F(MessageSpritesTest, MissingImageFallsBackToTheMessageForGood) {
     show.settings.UserFntSz = 12;
     Prepare();
     EXPECT_EQ(show.settings.IsImage, 0);
-    EXPECT_EQ(show.context.buffers.SpriteStrips.size(), 5U);
+    EXPECT_EQ(Prepared().strips.size(), 5U);
     EXPECT_EQ(Entry(12).Top, 0);
     ReleaseSprites(show.context);
-    EXPECT_TRUE(show.context.buffers.SpriteStrips.empty());
+    EXPECT_EQ(show.context.buffers.Sprites, nullptr);
     EXPECT_TRUE(show.context.buffers.BackBuffer.Surface.IsAbsent());
 }
 
@@ -647,16 +688,17 @@ TEST_F(MessageSpritesTest, TransparentMessageHasNoMask) {
     UseImage(Solid(20, 20, qRgb(255, 255, 255)));
     show.settings.TransPrnt = -1;
     Prepare();
-    ASSERT_FALSE(show.context.buffers.MaskStrip.Surface.IsAbsent());
-    ASSERT_FALSE(show.context.buffers.MaskRuns.IsEmpty());
+    ASSERT_FALSE(Mask().Surface.IsAbsent());
+    ASSERT_EQ(Prepared().strips[0].Kind(), SpriteKind::Keyed);
     ReleaseSprites(show.context);
-    EXPECT_TRUE(show.context.buffers.MaskRuns.IsEmpty());
+    EXPECT_EQ(show.context.buffers.Sprites, nullptr);
     show.settings.IsImage = 0;
     show.settings.UserFntSz = 12;
     Prepare();
-    EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
-    EXPECT_TRUE(show.context.buffers.MaskRuns.IsEmpty());
-    EXPECT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    EXPECT_TRUE(Mask().Surface.IsAbsent());
+    // The message is ORed over the scene.
+    EXPECT_EQ(Prepared().strips[0].Kind(), SpriteKind::Ored);
+    EXPECT_EQ(Prepared().strips.size(), 1U);
 }
 
 TEST_F(MessageSpritesTest, ReleaseFreesEverySurface) {
@@ -664,10 +706,9 @@ TEST_F(MessageSpritesTest, ReleaseFreesEverySurface) {
     show.settings.UserFntSz = 12;
     Prepare();
     ReleaseSprites(show.context);
-    EXPECT_TRUE(show.context.buffers.SpriteStrips.empty());
+    EXPECT_EQ(show.context.buffers.Sprites, nullptr);
     EXPECT_TRUE(show.context.buffers.BackBuffer.Surface.IsAbsent());
     EXPECT_TRUE(show.context.buffers.BackBuffer.Bitmap.IsAbsent());
-    EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
     // The size table keeps its entries for the next show.
     EXPECT_EQ(Entry(12).Top, 0);
     EXPECT_GT(Entry(12).Width, 0);
@@ -715,13 +756,16 @@ TEST_P(OversizePictureTest, IsScaledToTheLargestSizeWhoseStripFits) {
     Prepare();
     const int levels = row.previewMode != 0 ? 24 : 48;
     const SizeEntry& top = Entry(levels);
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    ASSERT_EQ(Prepared().strips.size(), 1U);
     ASSERT_FALSE(Strip(0).Surface.IsAbsent());
-    EXPECT_EQ(StripHeight(0), StripHeightFor(top.Height, levels));
-    EXPECT_LE(StripHeight(0), 32767);
+    // The levels keep the sizes of the largest top level whose column of
+    // levels fits the copies' 16-bit sizes; the packed strip is smaller.
+    EXPECT_LE(StripHeightFor(top.Height, levels), 32767);
     EXPECT_GT(StripHeightFor(top.Height + 1, levels), 32767) << "the largest size that fits";
     EXPECT_EQ(top.Width, NearestInt32(static_cast<double>(row.width) * top.Height / row.height));
-    EXPECT_EQ(StripWidth(0), top.Width);
+    EXPECT_LE(StripWidth(0), 32767);
+    EXPECT_LE(StripHeight(0), 32767);
+    ExpectApartInside(show.state.SizeTable, levels, StripWidth(0), StripHeight(0));
     // Every level shows the picture: its body in the middle (down to the
     // levels so small that shrinking merges the white field into the middle
     // pixel), and with transparency the key field cut out.
@@ -730,15 +774,16 @@ TEST_P(OversizePictureTest, IsScaledToTheLargestSizeWhoseStripFits) {
         if (entry.Width < 6 || entry.Height < 6) {
             continue;
         }
-        ASSERT_EQ(PixelAt(Strip(0), entry.Width / 2, entry.Top + entry.Height / 2), RGB(10, 200, 30))
+        ASSERT_EQ(PixelAt(Strip(0), entry.Left + entry.Width / 2, entry.Top + entry.Height / 2),
+                  RGB(10, 200, 30))
             << "level " << level;
     }
     if (row.transparent != 0) {
-        EXPECT_EQ(PixelAt(Strip(0), 0, 0), 0U);
-        EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, 0, 0), 0xFFFFFFu);
-        EXPECT_EQ(PixelAt(show.context.buffers.MaskStrip, top.Width / 2, top.Height / 2), 0U);
+        EXPECT_EQ(PixelAt(Strip(0), top.Left, top.Top), 0U);
+        EXPECT_EQ(PixelAt(Mask(), top.Left, top.Top), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(Mask(), top.Left + top.Width / 2, top.Top + top.Height / 2), 0U);
     } else {
-        EXPECT_TRUE(show.context.buffers.MaskStrip.Surface.IsAbsent());
+        EXPECT_TRUE(Mask().Surface.IsAbsent());
     }
 }
 
@@ -758,7 +803,7 @@ TEST_F(SpritesTest, APictureWhoseStripJustFitsKeepsItsSize) {
     UseImage(Solid(5, height, qRgb(10, 200, 30)));
     Prepare();
     EXPECT_EQ(Entry(48), (SizeEntry{0, 0, 5, height}));
-    EXPECT_EQ(StripHeight(0), StripHeightFor(height, 48));
+    ExpectApartInside(show.state.SizeTable, 48, StripWidth(0), StripHeight(0));
 }
 
 // Messages from a hand-edited file that could never be drawn (their strip
@@ -782,12 +827,12 @@ TEST_P(HostileMessageTest, PreparesOnlyWhatCanBeDrawn) {
     show.settings.RandColor = row.randColor;
     Prepare();
     const int top = std::min<int>(row.fontSize, 48);
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), row.randColor != 0 ? 5U : 1U);
-    for (const MemorySurface& strip : show.context.buffers.SpriteStrips) {
-        EXPECT_EQ(strip.Surface.IsAbsent(), !row.drawn);
+    ASSERT_EQ(Prepared().strips.size(), row.randColor != 0 ? 5U : 1U);
+    for (const Sprite& strip : Prepared().strips) {
+        EXPECT_EQ(strip.IsAbsent(), !row.drawn);
         if (row.drawn) {
-            EXPECT_LE(strip.Surface.Pixels().width, 32767);
-            EXPECT_LE(strip.Surface.Pixels().height, 32767);
+            EXPECT_LE(strip.Colour().Width(), 32767);
+            EXPECT_LE(strip.Colour().Height(), 32767);
         }
     }
     if (row.drawn) {
@@ -829,7 +874,7 @@ TEST_F(SpritesTest, AFileThatIsNoPictureGivesBlackLevels) {
     Prepare();
     EXPECT_EQ(show.settings.IsImage, 1);
     EXPECT_EQ(Entry(48), (SizeEntry{0, 0, 8, 6}));
-    ASSERT_EQ(show.context.buffers.SpriteStrips.size(), 1U);
+    ASSERT_EQ(Prepared().strips.size(), 1U);
     for (int y = 0; y < StripHeight(0); ++y) {
         for (int x = 0; x < StripWidth(0); ++x) {
             ASSERT_EQ(PixelAt(Strip(0), x, y), 0U);
@@ -856,26 +901,25 @@ struct MaskCase {
     std::vector<ColorRef> expectedStrip;
 };
 
-class MakeMaskTest : public testing::TestWithParam<MaskCase> {};
+class KeySplitTest : public testing::TestWithParam<MaskCase> {};
 
-// A 4 x 1 strip, key colour per row of the table.
-TEST_P(MakeMaskTest, SplitsTheStripIntoMaskAndPicture) {
+// A 4 x 1 strip, key colour per row of the table: the mask (key bits read as
+// white and black) and the strip with black holes that preparation makes.
+TEST_P(KeySplitTest, SplitsTheStripIntoMaskAndPicture) {
     const MaskCase& row = GetParam();
     MemorySurface strip = MemorySurface::Holding(Bitmap::Create(PixelFormat::Xrgb32, 4, 1));
-    MemorySurface mask = MemorySurface::Holding(Bitmap::Create(PixelFormat::Xrgb32, 4, 1));
+    MemorySurface mask = MemorySurface::Holding(Bitmap::Create(PixelFormat::Mono1, 4, 1));
     for (int x = 0; x < 4; ++x) {
         SetPixelV(strip.Surface, x, 0, row.strip[static_cast<std::size_t>(x)]);
     }
-    const ColorRef background = SetBkColor(strip.Surface, 0x123456);
-    MakeMask(mask.Surface, 4, 1, strip.Surface, row.key);
+    ASSERT_TRUE(SplitOffKeyColour(strip.Surface, mask.Surface, row.key));
     for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(GetPixel(mask.Surface, x, 0), row.expectedMask[static_cast<std::size_t>(x)]) << x;
         EXPECT_EQ(GetPixel(strip.Surface, x, 0), row.expectedStrip[static_cast<std::size_t>(x)]) << x;
     }
-    EXPECT_EQ(strip.Surface.BkColor(), 0x123456U) << background;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MakeMaskTest,
+INSTANTIATE_TEST_SUITE_P(Table, KeySplitTest,
                          testing::Values(MaskCase{"WhiteKey",
                                                   0xFFFFFF,
                                                   {0xFFFFFF, 0x0000FF, 0xFFFFFF, 0x000000},

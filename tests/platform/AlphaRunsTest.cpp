@@ -1,11 +1,13 @@
-// The planned alpha copy: for planes of several shapes, copied whole and
-// clipped at every edge, it gives exactly the pixels of the copy without a
-// plan, and what it says a copy may change is the smallest box around the
-// pixels that are not see-through.
+// The planned alpha copy: for planes of several shapes, a see-through
+// sprite's regions composited whole and clipped at every edge give exactly
+// the pixels of the copy without a plan, and what a plan says a copy may
+// change is the smallest box around the pixels that are not see-through.
 #include "platform/raster/AlphaRuns.h"
+#include "platform/raster/Sprite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -92,16 +94,26 @@ protected:
 };
 
 TEST_P(AlphaRunsTable, APlannedCopyGivesThePixelsOfTheCopyWithoutAPlan) {
-    const AlphaRuns runs(plane);
     const PixelBuffer source = Buffer(sourcePixels, Width, Height);
+    // The sprite's regions are the placements' source blocks, one to each.
+    std::vector<Rect> regions;
     for (const Placement& at : Placements) {
+        regions.push_back(Rect{at.sourceX, at.sourceY, at.width, at.height});
+    }
+    Bitmap colour = Bitmap::Create(PixelFormat::Xrgb32, Width, Height);
+    for (int y = 0; y < Height; ++y) {
+        std::copy_n(source.ColourRow(y), Width, colour.Pixels().ColourRow(y));
+    }
+    const Sprite sprite = Sprite::Make(SpriteKind::Blended, std::move(colour), regions, {}, plane);
+    ASSERT_EQ(sprite.Kind(), SpriteKind::Blended);
+    for (std::size_t index = 0; index < std::size(Placements); ++index) {
+        const Placement& at = Placements[index];
         std::vector<Xrgb> planned(80 * 30);
         for (std::size_t i = 0; i < planned.size(); ++i) {
             planned[i] = static_cast<Xrgb>(i * 2654435761u) & 0x00FFFFFFu;
         }
         std::vector<Xrgb> plain = planned;
-        ASSERT_TRUE(AlphaBlendCopy(Buffer(planned, 80, 30), at.destX, at.destY, at.width, at.height, source,
-                                   plane, at.sourceX, at.sourceY, AlphaKind::Premultiplied, runs));
+        ASSERT_TRUE(sprite.CompositeAt(Buffer(planned, 80, 30), at.destX, at.destY, index));
         ASSERT_TRUE(AlphaBlendCopy(Buffer(plain, 80, 30), at.destX, at.destY, at.width, at.height, source,
                                    plane, at.sourceX, at.sourceY, AlphaKind::Premultiplied));
         EXPECT_EQ(planned, plain) << "placed at " << at.destX << "," << at.destY;
@@ -109,7 +121,7 @@ TEST_P(AlphaRunsTable, APlannedCopyGivesThePixelsOfTheCopyWithoutAPlan) {
 }
 
 TEST_P(AlphaRunsTable, WhatACopyMayChangeIsTheBoxAroundTheDrawnPixels) {
-    const AlphaRuns runs(plane);
+    const AlphaRuns runs(plane, Rect{0, 0, Width, Height});
     for (const Rect area : {Rect{0, 0, Width, Height}, Rect{10, 3, 25, 8}, Rect{-5, -5, 20, 12}}) {
         int left = Width;
         int right = 0;
@@ -132,7 +144,7 @@ TEST_P(AlphaRunsTable, WhatACopyMayChangeIsTheBoxAroundTheDrawnPixels) {
 
 // Over a widest opaque run, every pixel is opaque.
 TEST_P(AlphaRunsTable, TheWidestOpaqueRunIsOpaque) {
-    const AlphaRuns runs(plane);
+    const AlphaRuns runs(plane, Rect{0, 0, Width, Height});
     for (int y = 0; y < Height; ++y) {
         const AlphaRuns::Run run = runs.Widest(y);
         for (int x = run.start; x < run.start + run.length; ++x) {
@@ -147,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(AlphaRuns, AlphaRunsTable, testing::ValuesIn(Shapes),
                          });
 
 TEST(AlphaRuns, AnEmptyPlaneGivesAnEmptyPlan) {
-    EXPECT_TRUE(AlphaRuns(AlphaPlane{}).IsEmpty());
+    EXPECT_TRUE(AlphaRuns(AlphaPlane{}, Rect{0, 0, 4, 4}).IsEmpty());
+    EXPECT_TRUE(AlphaRuns(AlphaPlane(4, 4), Rect{}).IsEmpty());
     EXPECT_EQ(AlphaRuns().ChangedWithin(Rect{1, 2, 3, 4}), (Rect{1, 2, 3, 4}));
 }
 

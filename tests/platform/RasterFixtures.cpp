@@ -126,4 +126,15 @@ std::string ReadGrid(const Surface& surface, const Palette& palette) {
     return grid;
 }
 
+std::vector<Xrgb> ColourOf(const Surface& surface) {
+    const PixelBuffer& pixels = surface.Pixels();
+    std::vector<Xrgb> values;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            values.push_back(pixels.ColourRow(y)[x] & XrgbMask);
+        }
+    }
+    return values;
+}
+
 } // namespace nimbolo::test

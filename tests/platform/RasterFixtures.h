@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbolo::test {
 
@@ -31,6 +32,9 @@ const Palette& DefaultPalette();
 TestSurface ColourGrid(std::string_view grid, const Palette& palette = DefaultPalette());
 // A monochrome surface from a grid of '0' and '1'.
 TestSurface MonoGrid(std::string_view grid);
+// The colour of every pixel, row by row, low 24 bits only (the top byte of a
+// colour pixel is never read).
+std::vector<Xrgb> ColourOf(const Surface& surface);
 // The surface as a grid; a colour not in the palette shows as '?'.
 std::string ReadGrid(const Surface& surface, const Palette& palette = DefaultPalette());
 

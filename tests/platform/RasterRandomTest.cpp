@@ -1,9 +1,8 @@
 // The fast paths against the plain reference: many seeded random copies and
 // stretches between colour and monochrome surfaces (including a surface onto
 // itself), run on two identical sets of surfaces, compared after every step
-// and summed into one checksum; the one-pass transparent copy against the
-// reference's two copies; wide rows for the vector loops and byte paths; and
-// a table of the faults the copies have had to get right.
+// and summed into one checksum; wide rows for the vector loops and byte
+// paths; and a table of the faults the copies have had to get right.
 #include "RasterFixtures.h"
 
 #include "support/ReferenceRaster.h"
@@ -151,95 +150,6 @@ TEST(RasterRandom, FastPathsAgreeWithTheReference) {
     EXPECT_EQ(fastSum, slowSum);
 }
 
-// Transparent copies: mask and strip pairs of one size (the renderer's case,
-// taken in one pass) mixed with every other kind of argument that must give
-// the two copies' result: an absent mask or source, a mask of another size or
-// format, a destination that is also the mask or the source.
-TEST(RasterRandom, TransparentCopyEqualsTheTwoCopies) {
-    Dice dice(Seed + 2);
-    World fast;
-    World slow;
-    MakeWorlds(dice, fast, slow);
-    // Three pairs of colour surfaces of one size each.
-    for (int pair = 0; pair < 3; ++pair) {
-        int width = dice.Between(1, 40);
-        int height = dice.Between(1, 24);
-        for (int member = 0; member < 2; ++member) {
-            fast.surfaces.emplace_back(PixelFormat::Xrgb32, width, height);
-            slow.surfaces.emplace_back(PixelFormat::Xrgb32, width, height);
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    ColorRef colour = dice.Below(2) == 0 ? (dice.Bits() & 0xFFFFFFu) : RGB(0, 0, 0);
-                    SetPixelV(fast.surfaces.back().surface, x, y, colour);
-                    SetPixelV(slow.surfaces.back().surface, x, y, colour);
-                }
-            }
-        }
-    }
-    const int count = static_cast<int>(fast.surfaces.size());
-    const int firstPair = count - 6;
-    Surface absent;
-    std::uint32_t fastSum = 0;
-    std::uint32_t slowSum = 0;
-    for (int step = 0; step < Steps / 2; ++step) {
-        int destIndex = dice.Below(count);
-        int maskIndex = 0;
-        int sourceIndex = 0;
-        if (dice.Below(2) == 0) {
-            int pair = firstPair + 2 * dice.Below(3);
-            maskIndex = pair;
-            sourceIndex = pair + 1;
-        } else {
-            // -1 stands for an absent surface.
-            maskIndex = dice.Below(6) == 0 ? -1 : dice.Below(count);
-            sourceIndex = dice.Below(8) == 0 ? -1 : dice.Below(count);
-        }
-        if (dice.Below(6) == 0) {
-            destIndex = dice.Below(2) == 0 && maskIndex >= 0 ? maskIndex : std::max(sourceIndex, 0);
-        }
-        auto pick = [&](World& world, int index) -> Surface& {
-            return index < 0 ? absent : world.surfaces[index].surface;
-        };
-        const PixelBuffer& dest = fast.surfaces[destIndex].surface.Pixels();
-        const PixelBuffer& source =
-            pick(fast, sourceIndex >= 0 ? sourceIndex : std::max(maskIndex, 0)).Pixels();
-        bool whole = dice.Below(10) == 0;
-        int x = whole ? 0 : dice.Between(-10, dest.width + 2);
-        int y = whole ? 0 : dice.Between(-10, dest.height + 2);
-        int width = whole ? dest.width : dice.Between(-2, 44);
-        int height = whole ? dest.height : dice.Between(-2, 28);
-        int sourceX = whole ? 0 : dice.Between(-10, source.width + 2);
-        int sourceY = whole ? 0 : dice.Between(-10, source.height + 2);
-        // Colour masks and sources become monochrome with their background
-        // colour when the destination is monochrome.
-        ColorRef background = dice.Bits() & 0xFFFFFFu;
-        for (World* world : {&fast, &slow}) {
-            for (int index : {maskIndex, sourceIndex}) {
-                if (index >= 0) {
-                    SetBkColor(world->surfaces[index].surface, background);
-                }
-            }
-        }
-
-        std::ostringstream what;
-        what << "TransparentBitBlt(" << destIndex << ", " << x << ", " << y << ", " << width << ", " << height
-             << ", mask " << maskIndex << ", source " << sourceIndex << ", " << sourceX << ", " << sourceY
-             << ")";
-        bool fastResult = TransparentBitBlt(fast.surfaces[destIndex].surface, x, y, width, height,
-                                            pick(fast, maskIndex), pick(fast, sourceIndex), sourceX, sourceY);
-        bool slowResult =
-            reference::TransparentBitBlt(slow.surfaces[destIndex].surface, x, y, width, height,
-                                         pick(slow, maskIndex), pick(slow, sourceIndex), sourceX, sourceY);
-        ASSERT_EQ(fastResult, slowResult) << "step " << step << ": " << what.str();
-        std::uint32_t fastCheck = Checksum(fast.surfaces[destIndex].surface);
-        std::uint32_t slowCheck = Checksum(slow.surfaces[destIndex].surface);
-        ASSERT_EQ(fastCheck, slowCheck) << "step " << step << ": " << what.str();
-        fastSum = fastSum * 31u + fastCheck;
-        slowSum = slowSum * 31u + slowCheck;
-    }
-    EXPECT_EQ(fastSum, slowSum);
-}
-
 // Rows wide enough for whole bytes of monochrome pixels and the vector loops'
 // blocks, between every pair of formats, at every bit offset on both sides.
 TEST(RasterRandom, WideRowsBetweenFormatsAgreeWithTheReference) {
@@ -341,16 +251,10 @@ TEST(RasterRandom, LargeFillsAwayFromTheEdgeAgreeWithTheReference) {
 struct Copies {
     decltype(&BitBlt) bitBlt;
     decltype(&StretchBlt) stretchBlt;
-    bool (*transparentBitBlt)(Surface&, int, int, int, int, const Surface&, const Surface&, int, int);
 };
 
-const Copies LayerCopies{&BitBlt, &StretchBlt,
-                         [](Surface& dest, int x, int y, int width, int height, const Surface& mask,
-                            const Surface& source, int sourceX, int sourceY) {
-                             return TransparentBitBlt(dest, x, y, width, height, mask, source, sourceX,
-                                                      sourceY);
-                         }};
-const Copies ReferenceCopies{&reference::BitBlt, &reference::StretchBlt, &reference::TransparentBitBlt};
+const Copies LayerCopies{&BitBlt, &StretchBlt};
+const Copies ReferenceCopies{&reference::BitBlt, &reference::StretchBlt};
 
 struct FaultCase {
     const char* name;
@@ -442,16 +346,6 @@ const FaultCase FaultCases[] = {
      [](const Copies& c, std::vector<TestSurface>& s) {
          SetStretchBltMode(s[3].surface, StretchMode::WHITEONBLACK);
          return c.stretchBlt(s[3].surface, 4, 1, 31, 20, s[4].surface, 0, 0, 12, 8, RasterOp::NOTSRCCOPY);
-     }},
-    // The one-pass transparent copy must not run when the destination is
-    // the mask itself, nor when mask and strip clip differently.
-    {"TransparentOntoItsOwnMask",
-     [](const Copies& c, std::vector<TestSurface>& s) {
-         return c.transparentBitBlt(s[0].surface, 3, 2, 30, 20, s[0].surface, s[1].surface, 0, 0);
-     }},
-    {"TransparentMaskSmallerThanStrip",
-     [](const Copies& c, std::vector<TestSurface>& s) {
-         return c.transparentBitBlt(s[1].surface, 2, 2, 30, 20, s[4].surface, s[0].surface, 1, 1);
      }},
 };
 

@@ -3,8 +3,9 @@
 // transparency mask built from them, stretching, ellipses, single pixels and
 // what absent surfaces do.
 #include "RasterFixtures.h"
+#include "common/RowName.h"
 
-#include "engine/Sprites.h"
+#include "platform/raster/Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -225,15 +226,13 @@ TEST(Overlap, MonochromeShiftWithinARow) {
 
 // --- The transparency mask ----------------------------------------------------
 
-// The sprite preparation's MakeMask: with a colour mask it runs the copies
-// (the strip into monochrome with the key as background colour, the mask
-// from those bits, their inverse ANDed into the strip); with a monochrome
-// mask of the strip's size it splits the strip in one pass. Either way the
-// same mask and strip, and a plan that copies the pair as the two copies do.
+// The pair for transparent drawing: the key colour (the strip's pixel at
+// (1, 1)) split off into key bits and black holes in one pass, then drawn as
+// a keyed sprite and as the renderer's two copies, which both let the scene
+// through where the key was.
 struct MaskCase {
     const char* name;
     const char* strip;
-    bool monoMask;
     const char* mask;
     const char* holes;
     const char* scene;
@@ -243,33 +242,22 @@ std::ostream& operator<<(std::ostream& out, const MaskCase& c) {
     return out << c.name;
 }
 
-// The key colour is the strip's pixel at (1, 1).
 const MaskCase MaskCases[] = {
-    {"ColourMaskByCopies", "YRGB/RRCR/KKRg", false, "0100/1101/0010", "Y0GB/00C0/KK0g", "YMGB/MMCM/KKMg"},
-    {"MonoMaskInOnePass", "YRGB/RRCR/KKRg", true, "0100/1101/0010", "Y0GB/00C0/KK0g", "YMGB/MMCM/KKMg"},
-    {"WhiteKeyColourMask", "1R1/111/G1B", false, "101/111/010", "0R0/000/G0B", "MRM/MMM/GMB"},
-    {"WhiteKeyMonoMask", "1R1/111/G1B", true, "101/111/010", "0R0/000/G0B", "MRM/MMM/GMB"},
+    {"ColouredKey", "YRGB/RRCR/KKRg", "0100/1101/0010", "Y0GB/00C0/KK0g", "YMGB/MMCM/KKMg"},
+    {"WhiteKey", "1R1/111/G1B", "101/111/010", "0R0/000/G0B", "MRM/MMM/GMB"},
 };
 
 class MaskTable : public testing::TestWithParam<MaskCase> {};
 
-TEST_P(MaskTable, GivesWhiteMaskBlackHolesAndAPlanOfThePair) {
+TEST_P(MaskTable, GivesWhiteMaskBlackHolesAndTheCopiesPixels) {
     const MaskCase& c = GetParam();
     TestSurface strip = ColourGrid(c.strip);
     const PixelBuffer& pixels = strip.surface.Pixels();
-    TestSurface mask(c.monoMask ? PixelFormat::Mono1 : PixelFormat::Xrgb32, pixels.width, pixels.height);
-    const ColorRef key = GetPixel(strip.surface, 1, 1);
-    SetBkColor(strip.surface, RGB(0, 0, 255));
-
-    const TransparentRuns runs = MakeMask(mask.surface, pixels.width, pixels.height, strip.surface, key);
-
+    TestSurface mask(PixelFormat::Mono1, pixels.width, pixels.height);
+    ASSERT_TRUE(SplitOffKeyColour(strip.surface, mask.surface, GetPixel(strip.surface, 1, 1)));
     EXPECT_EQ(ReadGrid(mask.surface), c.mask);
     EXPECT_EQ(ReadGrid(strip.surface), c.holes);
-    EXPECT_EQ(SetBkColor(strip.surface, RGB(0, 0, 0)), RGB(0, 0, 255)) << "background colour restored";
-    ASSERT_FALSE(runs.IsEmpty());
 
-    // Drawn the renderer's way, with and without the plan, the key colour
-    // lets the scene through.
     const std::string sceneGrid(c.scene);
     std::string magenta = sceneGrid;
     std::replace_if(
@@ -278,24 +266,16 @@ TEST_P(MaskTable, GivesWhiteMaskBlackHolesAndAPlanOfThePair) {
     BitBlt(copies.surface, 0, 0, pixels.width, pixels.height, mask.surface, 0, 0, RasterOp::SRCAND);
     BitBlt(copies.surface, 0, 0, pixels.width, pixels.height, strip.surface, 0, 0, RasterOp::SRCPAINT);
     EXPECT_EQ(ReadGrid(copies.surface), c.scene);
-    TestSurface planned = ColourGrid(magenta);
-    TransparentBitBlt(planned.surface, 0, 0, pixels.width, pixels.height, mask.surface, strip.surface, 0, 0,
-                      runs);
-    EXPECT_EQ(ReadGrid(planned.surface), c.scene);
+    const Sprite sprite =
+        Sprite::Make(SpriteKind::Keyed, strip.bitmap.TopRows(pixels.height),
+                     {Rect{0, 0, pixels.width, pixels.height}}, mask.bitmap.TopRows(pixels.height));
+    TestSurface composited = ColourGrid(magenta);
+    ASSERT_TRUE(sprite.CompositeAt(composited.surface.Pixels(), 0, 0, 0));
+    EXPECT_EQ(ReadGrid(composited.surface), c.scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(Raster, MaskTable, testing::ValuesIn(MaskCases),
                          [](const auto& row) { return std::string(row.param.name); });
-
-TEST(MakeMask, AbsentMaskSurfaceLeavesTheStripAlone) {
-    // Without a mask surface the scratch surfaces still work, but the mask
-    // copy does nothing; the strip still gets its holes.
-    TestSurface strip = ColourGrid("RG");
-    Surface absent;
-    const TransparentRuns runs = MakeMask(absent, 2, 1, strip.surface, RGB(255, 0, 0));
-    EXPECT_EQ(ReadGrid(strip.surface), "0G");
-    EXPECT_TRUE(runs.IsEmpty()) << "no pair to plan";
-}
 
 // --- Stretching ---------------------------------------------------------------
 
@@ -620,6 +600,60 @@ TEST(Handles, TopRowsShareThePixelsAndKeepThemAlive) {
     EXPECT_TRUE(Bitmap{}.TopRows(1).IsAbsent());
     EXPECT_TRUE(rows.TopRows(2));
 }
+
+// A part of a bitmap is a window onto its pixels: drawing through it lands
+// at the part's place and never outside it.
+TEST(Handles, APartDrawsOnlyInsideItsRectangle) {
+    Bitmap bitmap = CreateBitmap(6, 5, 1, 32);
+    Bitmap part = bitmap.Part(Rect{2, 1, 3, 2});
+    ASSERT_TRUE(part);
+    Surface whole = CreateCompatibleDC(Surface{});
+    Surface inside = CreateCompatibleDC(Surface{});
+    Bitmap previousWhole = SelectObject(whole, bitmap);
+    Bitmap previousInside = SelectObject(inside, part);
+    // Filling the part white: every pixel of the bitmap is white exactly
+    // where it lies in the part's rectangle.
+    BitBlt(inside, -5, -5, 50, 50, inside, -5, -5, RasterOp::NOTSRCCOPY);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool in = x >= 2 && x < 5 && y >= 1 && y < 3;
+            EXPECT_EQ(GetPixel(whole, x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+    }
+    SelectObject(whole, previousWhole);
+    SelectObject(inside, previousInside);
+}
+
+struct PartCase {
+    const char* name;
+    unsigned bits;
+    Rect part;
+    bool made;
+};
+
+class BitmapPartTest : public testing::TestWithParam<PartCase> {};
+
+TEST_P(BitmapPartTest, IsMadeOnlyInsideTheBitmap) {
+    const PartCase& row = GetParam();
+    const Bitmap bitmap = CreateBitmap(16, 4, 1, row.bits);
+    const Bitmap part = bitmap.Part(row.part);
+    EXPECT_EQ(static_cast<bool>(part), row.made);
+    if (row.made) {
+        EXPECT_EQ(part.Width(), row.part.width);
+        EXPECT_EQ(part.Height(), row.part.height);
+        EXPECT_EQ(part.Format(), bitmap.Format());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BitmapPartTest,
+                         testing::Values(PartCase{"Whole", 32, {0, 0, 16, 4}, true},
+                                         PartCase{"Inner", 32, {3, 1, 5, 2}, true},
+                                         PartCase{"PastTheRight", 32, {12, 0, 5, 1}, false},
+                                         PartCase{"AboveTheTop", 32, {0, -1, 2, 2}, false},
+                                         PartCase{"Empty", 32, {1, 1, 0, 2}, false},
+                                         PartCase{"MonoFromAByte", 1, {8, 1, 8, 3}, true},
+                                         PartCase{"MonoInsideAByte", 1, {3, 1, 8, 3}, false}),
+                         RowName{});
 
 TEST(Handles, UnusableBitmapsAreAbsentNotCrashes) {
     Surface surface = CreateCompatibleDC(Surface{});

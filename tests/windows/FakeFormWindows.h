@@ -41,7 +41,7 @@ public:
     std::function<void(int frame)> afterFrame;
 };
 
-class FakeShowWindow final : public ShowFormWindow {
+class FakeShowWindow : public ShowFormWindow {
 public:
     struct Placement {
         std::int32_t left, top, width, height;

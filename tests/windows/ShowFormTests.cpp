@@ -413,7 +413,7 @@ TEST(ShowFormUnload, ReleasesSpritesHidesClearsTheFlagAndShowsThePointerInThatOr
     int pointerAtHide = 0;
     run.window.onHide = [&] {
         spritesReleasedAtHide =
-            run.context.buffers.BackBuffer.Surface.IsAbsent() && run.context.buffers.SpriteStrips.empty();
+            run.context.buffers.BackBuffer.Surface.IsAbsent() && run.context.buffers.Sprites == nullptr;
         flagCallsAtHide = run.system.flagCalls.size();
         pointerAtHide = run.pointer.Count();
     };

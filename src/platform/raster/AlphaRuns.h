@@ -25,15 +25,10 @@ class AlphaRuns : public RowRuns<AlphaRunKind, AlphaRunKind::Opaque> {
 public:
     // An empty plan: knows nothing, changes nothing.
     AlphaRuns() = default;
-    // Plans the plane's rows; an empty plane gives an empty plan.
-    explicit AlphaRuns(const AlphaPlane& plane);
+    // Plans the `region` of the plane: rows and columns counted from the
+    // region's corner, pixels outside the plane left alone. An empty plane
+    // gives an empty plan.
+    AlphaRuns(const AlphaPlane& plane, const Rect& region);
 };
-
-// AlphaBlendCopy with the plan made from `alpha`: the same pixels, but only
-// the planned runs are read and written. A plan of another size falls back to
-// the copy without one.
-bool AlphaBlendCopy(const PixelBuffer& destination, int destX, int destY, int width, int height,
-                    const PixelBuffer& source, const AlphaPlane& alpha, int sourceX, int sourceY,
-                    AlphaKind kind, const AlphaRuns& runs);
 
 } // namespace nimbolo

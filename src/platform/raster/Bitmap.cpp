@@ -114,12 +114,19 @@ Bitmap Bitmap::Wrap(PixelFormat format, int width, int height, std::ptrdiff_t pi
     }
 }
 
-Bitmap Bitmap::TopRows(int height) const {
-    if (!store_ || height < 1 || height > store_->pixels.height) {
+Bitmap Bitmap::Part(const Rect& part) const {
+    if (!store_ || part.IsEmpty()) {
         return {};
     }
     const PixelBuffer& pixels = store_->pixels;
-    return Wrap(pixels.format, pixels.width, height, pixels.pitch, pixels.data,
+    const bool mono = pixels.format == PixelFormat::Mono1;
+    if (Intersect(part, Rect{0, 0, pixels.width, pixels.height}) != part || (mono && part.x % 8 != 0)) {
+        return {};
+    }
+    std::byte* first =
+        pixels.data + part.y * pixels.pitch +
+        (mono ? part.x / 8 : static_cast<std::ptrdiff_t>(part.x) * std::ptrdiff_t{sizeof(Xrgb)});
+    return Wrap(pixels.format, part.width, part.height, pixels.pitch, first,
                 [keep = store_]() mutable { keep.reset(); });
 }
 

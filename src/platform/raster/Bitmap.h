@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/raster/Colour.h"
+#include "platform/raster/Rect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,7 @@ struct BitmapStore {
 // is gone and no surface has the bitmap selected. A default-constructed (or
 // moved-from, or deleted) handle is absent, and every operation ignores it.
 class Bitmap {
-  public:
+public:
     Bitmap() noexcept = default;
     Bitmap(Bitmap&&) noexcept = default;
     Bitmap& operator=(Bitmap&&) noexcept = default;
@@ -85,11 +86,15 @@ class Bitmap {
     static Bitmap Wrap(PixelFormat format, int width, int height, std::ptrdiff_t pitch, void* pixels,
                        std::function<void()> onDestroy);
 
-    // The first `height` rows as a bitmap of their own that shares these
-    // pixels (they live while either handle, or a surface holding either,
-    // does). Absent when this one is absent or `height` is not from 1 to
-    // Height().
-    Bitmap TopRows(int height) const;
+    // The rectangle `part` of this bitmap as a bitmap of its own that shares
+    // these pixels (they live while either handle, or a surface holding
+    // either, does): drawing on it draws on that rectangle, and nothing
+    // outside it. Absent when this one is absent, `part` is empty or does not
+    // lie inside, or it starts inside a byte of a monochrome row.
+    Bitmap Part(const Rect& part) const;
+    // The first `height` rows (all of them: another handle to the same
+    // pixels).
+    Bitmap TopRows(int height) const { return Part(Rect{0, 0, Width(), height}); }
 
     explicit operator bool() const noexcept { return store_ != nullptr; }
     bool IsAbsent() const noexcept { return store_ == nullptr; }
@@ -102,7 +107,7 @@ class Bitmap {
     // Empty when absent.
     const PixelBuffer& Pixels() const;
 
-  private:
+private:
     friend class Surface;
     explicit Bitmap(std::shared_ptr<detail::BitmapStore> store) noexcept : store_(std::move(store)) {}
     std::shared_ptr<detail::BitmapStore> store_;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/raster/Surface.h"
-#include "platform/raster/TransparentRuns.h"
 
 #include <cstdint>
 
@@ -29,24 +28,6 @@ enum class RasterOp : std::uint32_t {
 // leaves nothing to draw.
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& source, int sourceX,
             int sourceY, RasterOp op);
-
-// A transparent sprite in one call: the same pixels as BitBlt of `mask` with
-// SRCAND followed by BitBlt of `source` with SRCPAINT, both from
-// (sourceX, sourceY), so dest = (dest AND mask) OR source. An absent mask
-// leaves the plain OR, as the first copy then draws nothing. When the three
-// are colour bitmaps that do not overlap the destination and clip alike, the
-// destination is read and written once instead of twice. True when both
-// copies would have returned true.
-bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
-                       const Surface& source, int sourceX, int sourceY);
-
-// The same copy with `runs` planned from this mask and source: pixels the
-// plan leaves alone are neither read nor written, and opaque runs are copied
-// straight from the source. The mask may be monochrome here (1 white). A
-// plan of another size, or a pair that cannot take the one-pass copy, falls
-// back to the copy above.
-bool TransparentBitBlt(Surface& dest, int x, int y, int width, int height, const Surface& mask,
-                       const Surface& source, int sourceX, int sourceY, const TransparentRuns& runs);
 
 // The pair for transparent drawing in one pass over `source`: `keyBits` (a
 // monochrome bitmap of the same size) becomes 1 exactly where `source` holds

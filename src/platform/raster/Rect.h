@@ -22,35 +22,37 @@ struct Rect {
 };
 
 // The part of the rectangle from (left, top) to before (right, bottom) that
-// lies inside the area [0, areaWidth) x [0, areaHeight); false (and `out`
-// untouched) when none does. 64-bit corners keep extreme positions and sizes
-// from overflowing.
-inline bool ClipToArea(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
-                       std::int64_t areaWidth, std::int64_t areaHeight, Rect& out) {
-    left = std::max<std::int64_t>(left, 0);
-    top = std::max<std::int64_t>(top, 0);
-    right = std::min(right, areaWidth);
-    bottom = std::min(bottom, areaHeight);
-    if (left >= right || top >= bottom) {
-        return false;
-    }
-    out = Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-               static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
-    return true;
-}
-
-// The common part of two rectangles (width and height 0 when they do not
-// meet).
-inline Rect Intersect(const Rect& a, const Rect& b) {
-    const std::int64_t left = std::max(a.x, b.x);
-    const std::int64_t top = std::max(a.y, b.y);
-    const std::int64_t right = std::min(a.Right(), b.Right());
-    const std::int64_t bottom = std::min(a.Bottom(), b.Bottom());
+// lies inside `area`; all zero when none does. 64-bit corners keep extreme
+// positions and sizes from overflowing.
+inline Rect ClipCorners(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                        const Rect& area) {
+    left = std::max<std::int64_t>(left, area.x);
+    top = std::max<std::int64_t>(top, area.y);
+    right = std::min(right, area.Right());
+    bottom = std::min(bottom, area.Bottom());
     if (left >= right || top >= bottom) {
         return Rect{};
     }
     return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                 static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+}
+
+// The part of the rectangle from (left, top) to before (right, bottom) that
+// lies inside the area [0, areaWidth) x [0, areaHeight); false (and `out`
+// untouched) when none does.
+inline bool ClipToArea(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                       std::int32_t areaWidth, std::int32_t areaHeight, Rect& out) {
+    const Rect inside = ClipCorners(left, top, right, bottom, Rect{0, 0, areaWidth, areaHeight});
+    if (inside.IsEmpty()) {
+        return false;
+    }
+    out = inside;
+    return true;
+}
+
+// The common part of two rectangles (all zero when they do not meet).
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    return ClipCorners(a.x, a.y, a.Right(), a.Bottom(), b);
 }
 
 } // namespace nimbolo

@@ -16,6 +16,8 @@ namespace nimbolo {
 template <typename KindType, KindType Overwriting> class RowRuns {
 public:
     using Kind = KindType;
+    // The kind of run over which a copy leaves nothing of the destination.
+    static constexpr Kind Overwrites = Overwriting;
     struct Run {
         std::int32_t start = 0;
         std::int32_t length = 0;

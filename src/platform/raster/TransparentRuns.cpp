@@ -5,10 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace nimbolo {
 namespace {
 
@@ -19,40 +15,6 @@ constexpr std::int32_t ShortestRun = 8;
 
 // What a copy does at one pixel, kept as a byte per pixel of a row.
 enum PixelKind : std::uint8_t { Keep = 0, Copy = 1, Combine = 2 };
-
-// Only the low 24 bits of a pixel are colour; the top byte is never read.
-// A picture's strip is millions of pixels, so sixteen are classified at a
-// time where the processor allows.
-void ClassifyRow(const Xrgb* mask, const Xrgb* source, std::int32_t width, std::uint8_t* kinds) {
-    std::int32_t x = 0;
-#if defined(__SSE2__)
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(XrgbMask));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i combine = _mm_set1_epi32(Combine);
-    // Four pixels: Combine (2), less one where the mask is black, less two
-    // where a white mask lies over a black source pixel (all-ones lanes are -1).
-    const auto four = [&](std::int32_t at) {
-        const __m128i m = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + at)), colour);
-        const __m128i s =
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)), colour);
-        const __m128i copy = _mm_cmpeq_epi32(m, zero);
-        const __m128i keep = _mm_and_si128(_mm_cmpeq_epi32(m, colour), _mm_cmpeq_epi32(s, zero));
-        return _mm_add_epi32(_mm_add_epi32(combine, copy), _mm_add_epi32(keep, keep));
-    };
-    for (; x + 16 <= width; x += 16) {
-        const __m128i low = _mm_packs_epi32(four(x), four(x + 4));
-        const __m128i high = _mm_packs_epi32(four(x + 8), four(x + 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(kinds + x), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; x < width; ++x) {
-        const Xrgb m = mask[x] & XrgbMask;
-        const Xrgb s = source[x] & XrgbMask;
-        const unsigned copy = m == XrgbBlack ? 1U : 0U;
-        const unsigned keep = (m == XrgbWhite ? 1U : 0U) & (s == XrgbBlack ? 1U : 0U);
-        kinds[x] = static_cast<std::uint8_t>(Combine - copy - 2 * keep);
-    }
-}
 
 // The end of the stretch of pixels of one kind that starts at `begin`,
 // comparing eight pixels at a time.
@@ -114,33 +76,9 @@ void TransparentRuns::Plan(std::int32_t width, std::int32_t height, Classify&& c
     Finish();
 }
 
-TransparentRuns::TransparentRuns(const Surface& mask, const Surface& source) {
-    const PixelBuffer& holes = mask.Pixels();
-    const PixelBuffer& paint = source.Pixels();
-    if (holes.IsEmpty() || paint.IsEmpty() || paint.format != PixelFormat::Xrgb32 ||
-        holes.width != paint.width || holes.height != paint.height) {
-        return;
-    }
-    if (holes.format == PixelFormat::Xrgb32) {
-        Plan(holes.width, holes.height, [&](std::int32_t y, std::uint8_t* kinds) {
-            ClassifyRow(holes.ColourRow(y), paint.ColourRow(y), holes.width, kinds);
-        });
-        return;
-    }
-    // A monochrome mask is read as the colours it shows: 1 white, 0 black.
-    std::vector<Xrgb> maskRow(static_cast<std::size_t>(holes.width));
-    Plan(holes.width, holes.height, [&](std::int32_t y, std::uint8_t* kinds) {
-        for (std::int32_t x = 0; x < holes.width; ++x) {
-            maskRow[static_cast<std::size_t>(x)] = holes.MonoBit(x, y) ? XrgbWhite : XrgbBlack;
-        }
-        ClassifyRow(maskRow.data(), paint.ColourRow(y), holes.width, kinds);
-    });
-}
-
-TransparentRuns TransparentRuns::FromKeyBits(const Surface& keyBits) {
+TransparentRuns TransparentRuns::FromKeyBits(const PixelBuffer& bits, const Rect& region) {
     TransparentRuns runs;
-    const PixelBuffer& bits = keyBits.Pixels();
-    if (bits.IsEmpty() || bits.format != PixelFormat::Mono1) {
+    if (bits.IsEmpty() || bits.format != PixelFormat::Mono1 || region.IsEmpty()) {
         return runs;
     }
     // The kinds of the eight pixels of every byte, leftmost (the top bit)
@@ -154,14 +92,28 @@ TransparentRuns TransparentRuns::FromKeyBits(const Surface& keyBits) {
         }
         return table;
     }();
-    runs.Plan(bits.width, bits.height, [&](std::int32_t y, std::uint8_t* kinds) {
-        const std::uint8_t* row = bits.MonoRow(y);
-        const std::int32_t whole = bits.width / 8;
-        for (std::int32_t i = 0; i < whole; ++i) {
-            std::memcpy(kinds + 8 * i, eight[row[i]].data(), 8);
+    // Pixels of the region outside the bitmap are left alone.
+    const Rect inside = Intersect(region, Rect{0, 0, bits.width, bits.height});
+    runs.Plan(region.width, region.height, [&](std::int32_t y, std::uint8_t* kinds) {
+        std::memset(kinds, Keep, static_cast<std::size_t>(region.width));
+        const std::int32_t sourceY = region.y + y;
+        if (inside.IsEmpty() || sourceY < inside.y || sourceY >= inside.Bottom()) {
+            return;
         }
-        for (std::int32_t x = whole * 8; x < bits.width; ++x) {
-            kinds[x] = eight[row[whole]][static_cast<std::size_t>(x - whole * 8)];
+        const std::uint8_t* row = bits.MonoRow(sourceY);
+        std::uint8_t* out = kinds + (inside.x - region.x);
+        std::int32_t x = inside.x;
+        const auto end = static_cast<std::int32_t>(inside.Right());
+        // Eight bits at a time, from whichever byte boundary they straddle.
+        for (; x + 8 <= end; x += 8, out += 8) {
+            const int shift = x & 7;
+            const std::size_t at = static_cast<std::size_t>(x >> 3);
+            const unsigned byte =
+                shift == 0 ? row[at] : ((unsigned{row[at]} << 8 | row[at + 1]) >> (8 - shift)) & 0xFFU;
+            std::memcpy(out, eight[byte].data(), 8);
+        }
+        for (; x < end; ++x, ++out) {
+            *out = bits.MonoBit(x, sourceY) ? Keep : Copy;
         }
     });
     return runs;
