@@ -2,12 +2,13 @@
 // feeds, or of short key lines): loading and saving take time and memory in
 // proportion to the file, against reading and writing the same bytes.
 //
-// Time: LoadSettings against reading the file, SaveSettings (read, edit,
-// write in place) against reading and rewriting the same bytes, and the save
-// of a file five times larger against the smaller one (linear: 5).
-// Memory: the peak resident size of a child process that loads the file, or
-// loads and saves it as the setup dialog does, less that of a child that only
-// reads it, as a multiple of the file's size.
+// Time (goals): LoadSettings within 4 times reading the file, SaveSettings
+// (read, edit, write in place) within 4 times reading and rewriting the same
+// bytes, and the save's growth from 10 to 50 MB within 1.5 times the
+// rewrite's growth (a linear save: 1).
+// Memory (goals): the peak resident size of a child process that loads the
+// file (1.5), or loads and saves it as the setup dialog does (3), beyond that
+// of a child that only reads it, as a multiple of the file's size.
 #include "RatioReporter.h"
 
 #include "settings/Settings.h"
@@ -144,18 +145,18 @@ void SaveShortKeys50(benchmark::State& state) {
     SaveFile(state, 50, Content::ShortKeys);
 }
 
-BENCHMARK(ReadLineFeeds10)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadLineFeeds10)->Unit(benchmark::kMillisecond);
-BENCHMARK(RewriteLineFeeds10)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveLineFeeds10)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadLineFeeds50)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadLineFeeds50)->Unit(benchmark::kMillisecond);
-BENCHMARK(RewriteLineFeeds50)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveLineFeeds50)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadShortKeys50)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadShortKeys50)->Unit(benchmark::kMillisecond);
-BENCHMARK(RewriteShortKeys50)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveShortKeys50)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RewriteLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(SaveLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ReadLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RewriteLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(SaveLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ReadShortKeys50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(LoadShortKeys50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RewriteShortKeys50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(SaveShortKeys50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The peak resident size, in bytes, of a child process that runs `work`.
 std::size_t ChildPeak(const std::function<void()>& work) {
@@ -207,6 +208,24 @@ bool ReportMemory(std::size_t megabytes, Content content, double loadGoal, doubl
     return met;
 }
 
+// How much more the save's time grows from 10 to 50 MB than rewriting the
+// same bytes does (CPU time): 1 for a save linear in the file's size.
+bool PrintGrowth(const nimbolo::bench::RatioReporter& reporter, double goal) {
+    const auto cpu = [&](const char* name) {
+        const auto found = reporter.times.find(name);
+        return found == reporter.times.end() ? 0.0 : found->second.cpu;
+    };
+    const double save = cpu("SaveLineFeeds50") * cpu("RewriteLineFeeds10");
+    const double rewrite = cpu("SaveLineFeeds10") * cpu("RewriteLineFeeds50");
+    if (save <= 0 || rewrite <= 0) {
+        return false;
+    }
+    const double growth = save / rewrite;
+    std::printf("%-32s / %-22s  cpu %5.2f   goal <= %.1f  %s\n", "save growth 10 -> 50 MB", "rewrite growth",
+                growth, goal, growth <= goal ? "met" : "MISSED");
+    return growth <= goal;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -219,9 +238,10 @@ int main(int argc, char** argv) {
     PrintRatio(reporter, "SaveLineFeeds50", "RewriteLineFeeds50", 4.0, false);
     PrintRatio(reporter, "LoadShortKeys50", "ReadShortKeys50", 4.0, false);
     PrintRatio(reporter, "SaveShortKeys50", "RewriteShortKeys50", 4.0, false);
-    // Linear: five times the file takes five times as long.
-    PrintRatio(reporter, "SaveLineFeeds50", "SaveLineFeeds10", 6.0, false);
+    // Linear: from 10 to 50 MB the save grows as rewriting the bytes grows.
+    PrintRatio(reporter, "SaveLineFeeds50", "SaveLineFeeds10", 0, false);
     PrintRatio(reporter, "RewriteLineFeeds50", "RewriteLineFeeds10", 0, false);
+    const bool linear = PrintGrowth(reporter, 1.5);
     bool met = ReportMemory(50, Content::LineFeeds, 1.5, 3.0);
     met = ReportMemory(50, Content::ShortKeys, 1.5, 3.0) && met;
     for (const Content content : {Content::LineFeeds, Content::ShortKeys}) {
@@ -230,5 +250,5 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Shutdown();
-    return met ? 0 : 1;
+    return met && linear ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace nimbolo {
 
@@ -84,13 +85,29 @@ struct Line {
 // The line starting at `at`. A line ends at CR LF, LF or a CR on its own
 // (older editors write CR alone), as the Windows profile functions read them.
 Line LineAt(std::string_view text, std::size_t at) {
-    Line line{at, std::min(text.find_first_of("\r\n", at), text.size()), 0};
+    Line line{at, at, 0};
+    while (line.end < text.size() && text[line.end] != '\n' && text[line.end] != '\r') {
+        ++line.end;
+    }
     line.next = line.end;
     if (line.end < text.size()) {
         line.next += text.substr(line.end, 2) == "\r\n" ? 2 : 1;
     }
     return line;
 }
+
+// The lengths of the names a pass looks for, so that most other key lines
+// are passed over at a glance.
+class NameLengths {
+public:
+    void Add(std::string_view name) { bits_ |= name.size() < 64 ? std::uint64_t{1} << name.size() : 0; }
+    bool MayHold(std::string_view name) const {
+        return name.size() >= 64 || ((bits_ >> name.size()) & 1) != 0;
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+};
 
 struct SectionScan {
     bool found = false;
@@ -109,6 +126,9 @@ SectionScan ScanSection(std::string_view text, std::size_t firstLine, std::strin
     for (std::size_t at = firstLine; at < text.size();) {
         const Line line = LineAt(text, at);
         at = line.next;
+        if (line.begin == line.end) {
+            continue; // an empty line, the bulk of some files
+        }
         const ParsedLine parsed = Classify(text.substr(line.begin, line.end - line.begin));
         if (parsed.kind == LineKind::Header) {
             if (scan.found) {
@@ -149,13 +169,19 @@ IniFile IniFile::Parse(std::string text) {
 std::vector<std::optional<std::string>> IniFile::Values(std::string_view section,
                                                         std::span<const std::string_view> keys) const {
     std::vector<std::optional<std::string>> values(keys.size());
+    std::vector<std::string_view> wanted(keys.begin(), keys.end());
+    NameLengths lengths;
+    for (std::string_view& key : wanted) {
+        key = Trim(key);
+        lengths.Add(key);
+    }
     std::size_t missing = keys.size();
     ScanSection(text_, firstLine_, section, [&](const Line&, const ParsedLine& line) {
-        if (missing == 0) {
+        if (missing == 0 || !lengths.MayHold(line.name)) {
             return;
         }
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (!values[k] && SameName(line.name, Trim(keys[k]))) {
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (!values[k] && SameName(line.name, wanted[k])) {
                 values[k] = std::string(Unquote(line.value));
                 --missing;
             }
@@ -194,6 +220,7 @@ bool IniFile::SetValues(std::string_view section, std::span<const Assignment> as
         std::string_view spelling; // the key's name as that line writes it
     };
     std::vector<Pending> pending;
+    NameLengths lengths;
     for (const Assignment& assignment : assignments) {
         if (!IsValidName(assignment.key) || !IsValidValue(assignment.value)) {
             return false;
@@ -204,6 +231,7 @@ bool IniFile::SetValues(std::string_view section, std::span<const Assignment> as
             same->value = assignment.value;
         } else {
             pending.push_back({assignment.key, assignment.value, std::nullopt, {}});
+            lengths.Add(assignment.key);
         }
     }
 
@@ -211,7 +239,7 @@ bool IniFile::SetValues(std::string_view section, std::span<const Assignment> as
     std::size_t unmatched = pending.size();
     const SectionScan scan =
         ScanSection(text_, firstLine_, section, [&](const Line& line, const ParsedLine& parsed) {
-            if (unmatched == 0) {
+            if (unmatched == 0 || !lengths.MayHold(parsed.name)) {
                 return;
             }
             for (Pending& p : pending) {
