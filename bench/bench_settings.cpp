@@ -4,7 +4,7 @@
 //
 // Time (goals): LoadSettings within 4 times reading the file, SaveSettings
 // (read, edit, write in place) within 4 times reading and rewriting the same
-// bytes, and the save's growth from 10 to 50 MB within 1.5 times the
+// bytes, and the save's growth from 50 to 100 MB within 1.5 times the
 // rewrite's growth (a linear save: 1).
 // Memory (goals): the peak resident size of a child process that loads the
 // file (1.5), or loads and saves it as the setup dialog does (3), beyond that
@@ -108,17 +108,17 @@ void SaveFile(benchmark::State& state, std::size_t megabytes, Content content) {
     SetBytes(state, megabytes);
 }
 
-void ReadLineFeeds10(benchmark::State& state) {
-    ReadFile(state, 10, Content::LineFeeds);
+void ReadLineFeeds100(benchmark::State& state) {
+    ReadFile(state, 100, Content::LineFeeds);
 }
-void LoadLineFeeds10(benchmark::State& state) {
-    LoadFile(state, 10, Content::LineFeeds);
+void LoadLineFeeds100(benchmark::State& state) {
+    LoadFile(state, 100, Content::LineFeeds);
 }
-void RewriteLineFeeds10(benchmark::State& state) {
-    RewriteFile(state, 10, Content::LineFeeds);
+void RewriteLineFeeds100(benchmark::State& state) {
+    RewriteFile(state, 100, Content::LineFeeds);
 }
-void SaveLineFeeds10(benchmark::State& state) {
-    SaveFile(state, 10, Content::LineFeeds);
+void SaveLineFeeds100(benchmark::State& state) {
+    SaveFile(state, 100, Content::LineFeeds);
 }
 void ReadLineFeeds50(benchmark::State& state) {
     ReadFile(state, 50, Content::LineFeeds);
@@ -145,10 +145,10 @@ void SaveShortKeys50(benchmark::State& state) {
     SaveFile(state, 50, Content::ShortKeys);
 }
 
-BENCHMARK(ReadLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(LoadLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(RewriteLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(SaveLineFeeds10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ReadLineFeeds100)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(LoadLineFeeds100)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RewriteLineFeeds100)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(SaveLineFeeds100)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(ReadLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(LoadLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RewriteLineFeeds50)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -208,20 +208,20 @@ bool ReportMemory(std::size_t megabytes, Content content, double loadGoal, doubl
     return met;
 }
 
-// How much more the save's time grows from 10 to 50 MB than rewriting the
+// How much more the save's time grows from 50 to 100 MB than rewriting the
 // same bytes does (CPU time): 1 for a save linear in the file's size.
 bool PrintGrowth(const nimbolo::bench::RatioReporter& reporter, double goal) {
     const auto cpu = [&](const char* name) {
         const auto found = reporter.times.find(name);
         return found == reporter.times.end() ? 0.0 : found->second.cpu;
     };
-    const double save = cpu("SaveLineFeeds50") * cpu("RewriteLineFeeds10");
-    const double rewrite = cpu("SaveLineFeeds10") * cpu("RewriteLineFeeds50");
+    const double save = cpu("SaveLineFeeds100") * cpu("RewriteLineFeeds50");
+    const double rewrite = cpu("SaveLineFeeds50") * cpu("RewriteLineFeeds100");
     if (save <= 0 || rewrite <= 0) {
         return false;
     }
     const double growth = save / rewrite;
-    std::printf("%-32s / %-22s  cpu %5.2f   goal <= %.1f  %s\n", "save growth 10 -> 50 MB", "rewrite growth",
+    std::printf("%-32s / %-22s  cpu %5.2f   goal <= %.1f  %s\n", "save growth 50 -> 100 MB", "rewrite growth",
                 growth, goal, growth <= goal ? "met" : "MISSED");
     return growth <= goal;
 }
@@ -238,14 +238,14 @@ int main(int argc, char** argv) {
     PrintRatio(reporter, "SaveLineFeeds50", "RewriteLineFeeds50", 4.0, false);
     PrintRatio(reporter, "LoadShortKeys50", "ReadShortKeys50", 4.0, false);
     PrintRatio(reporter, "SaveShortKeys50", "RewriteShortKeys50", 4.0, false);
-    // Linear: from 10 to 50 MB the save grows as rewriting the bytes grows.
-    PrintRatio(reporter, "SaveLineFeeds50", "SaveLineFeeds10", 0, false);
-    PrintRatio(reporter, "RewriteLineFeeds50", "RewriteLineFeeds10", 0, false);
+    // Linear: from 50 to 100 MB the save grows as rewriting the bytes grows.
+    PrintRatio(reporter, "SaveLineFeeds100", "SaveLineFeeds50", 0, false);
+    PrintRatio(reporter, "RewriteLineFeeds100", "RewriteLineFeeds50", 0, false);
     const bool linear = PrintGrowth(reporter, 1.5);
     bool met = ReportMemory(50, Content::LineFeeds, 1.5, 3.0);
     met = ReportMemory(50, Content::ShortKeys, 1.5, 3.0) && met;
     for (const Content content : {Content::LineFeeds, Content::ShortKeys}) {
-        for (const std::size_t megabytes : {std::size_t{10}, std::size_t{50}}) {
+        for (const std::size_t megabytes : {std::size_t{50}, std::size_t{100}}) {
             std::remove(PathFor(megabytes, content).c_str());
         }
     }

@@ -166,8 +166,14 @@ SaveResult SaveSettings(const Settings& settings, const std::string& filePath) {
             return {false, SaveFailure(filePath, "The settings could not be written into the file's text.")};
         }
 
-        std::string failure =
-            ReplaceFileAtomically(filePath, EncodeText(decoded.encoding, file.Text(), decoded.oddByte));
+        // UTF-8 text is written as it is, without a copy.
+        std::string encoded;
+        std::string_view bytes = file.Text();
+        if (decoded.encoding != TextEncoding::Utf8) {
+            encoded = EncodeText(decoded.encoding, file.Text(), decoded.oddByte);
+            bytes = encoded;
+        }
+        std::string failure = ReplaceFileAtomically(filePath, bytes);
         if (!failure.empty()) {
             return {false, SaveFailure(filePath, failure)};
         }

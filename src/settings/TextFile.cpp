@@ -113,6 +113,10 @@ FileReadResult ReadTextFile(const std::string& path) {
         result.error = S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
         return result;
     }
+    // Room for the whole file at once, so that a large one is not copied
+    // again and again as it grows; a file that grows while it is read still
+    // reads whole.
+    result.text.reserve(static_cast<std::size_t>(info.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
