@@ -60,7 +60,8 @@ fi
 # The settings file of each case, [nimbolo] section only; "|" separates lines.
 declare -A cases
 order=(defaults user-text-10mb font-size-32767 image-wildcards-root counts-32767 pictures-32767
-    stars-32767 playspeed-32767 playspeed-minus-32768 font-size-minus-32768 cr-only-file line-ends-10mb)
+    stars-32767 playspeed-32767 playspeed-minus-32768 font-size-minus-32768 cr-only-file line-ends-10mb
+    line-feeds-50mb)
 cases[defaults]=""
 cases[user-text-10mb]="UserText=@10MB"
 cases[font-size-32767]="UserFntSz=32767"
@@ -73,6 +74,7 @@ cases[playspeed-minus-32768]="Playspeed=-32768"
 cases[font-size-minus-32768]="UserFntSz=-32768"
 cases[cr-only-file]="@CR"
 cases[line-ends-10mb]="@LINES"
+cases[line-feeds-50mb]="@LF50"
 
 write_settings() {
     local file=$1 lines=$2
@@ -80,6 +82,7 @@ write_settings() {
     case "$lines" in
     "@CR") printf '[nimbolo]\rNumPics=75\rNumStars=200\rUserText=Carriage returns\r' >"$file" ;;
     "@LINES") { printf '[nimbolo]\rNumPics=75\r'; head -c 10485760 /dev/zero | tr '\0' '\r'; } >"$file" ;;
+    "@LF50") { head -c 52428800 /dev/zero | tr '\0' '\n'; printf '[nimbolo]\nNumPics=75\n'; } >"$file" ;;
     *"@10MB"*)
         { printf '[nimbolo]\nUserText='; head -c 10485760 /dev/zero | tr '\0' 'W'; printf '\n'; } >"$file" ;;
     *) printf '[nimbolo]\n%s\n' "${lines//|/$'\n'}" >"$file" ;;

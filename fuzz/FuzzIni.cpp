@@ -54,7 +54,7 @@ bool IsTheSetKey(const std::string& section, const std::string& key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    IniFile file = IniFile::Parse(text);
+    IniFile file = IniFile::Parse(std::string(text));
     if (file.Text() != text) {
         std::abort();
     }

@@ -35,14 +35,15 @@ bool Plain(const std::string& text) {
 }
 
 bool SamePlainTexts(const Settings& a, const Settings& b) {
+    const auto same = [](const std::string& x, const std::string& y) { return !Plain(x) || x == y; };
     for (std::string Settings::*field :
-         {&Settings::UserText, &Settings::UserColor, &Settings::UserFntNm, &Settings::UserFntBd,
-          &Settings::UserFntIt, &Settings::ImageName, &Settings::ImagePath}) {
-        if (Plain(a.*field) && a.*field != b.*field) {
+         {&Settings::UserText, &Settings::UserFntNm, &Settings::ImageName, &Settings::ImagePath}) {
+        if (!same(a.*field, b.*field)) {
             return false;
         }
     }
-    return true;
+    return same(a.UserColor.Text(), b.UserColor.Text()) && same(a.UserFntBd.Text(), b.UserFntBd.Text()) &&
+           same(a.UserFntIt.Text(), b.UserFntIt.Text());
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // dialog run, and the results stored back in the settings' own forms.
 #include "dialogs/Choosers.h"
 
-#include "dialogs/CommonDialog.h"
-#include "settings/Settings.h"
+#include "common/CommonRoutines.h"
 #include "common/Conversions.h"
 #include "common/RuntimeError.h"
+#include "dialogs/CommonDialog.h"
+#include "dialogs/PicturesFolder.h"
+#include "settings/Settings.h"
 
 namespace nimbolo {
 
@@ -15,6 +17,16 @@ std::string TrueFalse(bool value) {
     return value ? "True" : "False";
 }
 
+// The program's own folder, ImagePath's default, holds no pictures: until a
+// picture is chosen elsewhere the dialog starts in the user's pictures folder.
+std::string StartFolder(const Settings& settings, const std::string& appPath) {
+    const bool defaultFolder = settings.ImagePath.empty() || settings.ImagePath == appPath;
+    if (defaultFolder && FileExists(JoinPath(settings.ImagePath, settings.ImageName)) == 0) {
+        return UserPicturesFolder();
+    }
+    return settings.ImagePath;
+}
+
 void RunImageChooser(ChooserTarget& target) {
     Settings& settings = target.settings;
     CommonDialogProperties& p = target.dialog.Properties();
@@ -22,7 +34,7 @@ void RunImageChooser(ChooserTarget& target) {
     SkipOnFailure([&] { p.DialogTitle = std::string(ImageChooserTitle); });
     SkipOnFailure([&] { p.Filter = std::string(ImageChooserFilter); });
     SkipOnFailure([&] { p.FileName = settings.ImageName; });
-    SkipOnFailure([&] { p.InitDir = settings.ImagePath; });
+    SkipOnFailure([&] { p.InitDir = StartFolder(settings, target.appPath); });
     const std::string keptName = p.FileName;
     const std::string keptTitle = p.FileTitle;
     if (!SkipOnFailure([&] { target.dialog.SetAction(CommonDialog::ActionOpen); })) {
@@ -42,12 +54,12 @@ void RunFontChooser(ChooserTarget& target) {
     CommonDialogProperties& p = target.dialog.Properties();
     SkipOnFailure([&] { p.Flags = FontChooserFlags; });
     SkipOnFailure([&] { p.FontName = settings.UserFntNm; });
-    SkipOnFailure([&] { p.FontBold = TextToBool(settings.UserFntBd); });
-    SkipOnFailure([&] { p.FontItalic = TextToBool(settings.UserFntIt); });
+    SkipOnFailure([&] { p.FontBold = settings.UserFntBd.Get(); });
+    SkipOnFailure([&] { p.FontItalic = settings.UserFntIt.Get(); });
     SkipOnFailure([&] { p.FontStrikethru = settings.UserFntSt != 0; });
     SkipOnFailure([&] { p.FontUnderline = settings.UserFntUl != 0; });
     SkipOnFailure([&] { p.FontSize = settings.UserFntSz; });
-    SkipOnFailure([&] { p.Color = TextToLong(settings.UserColor); });
+    SkipOnFailure([&] { p.Color = settings.UserColor.Get(); });
     SkipOnFailure([&] { p.Min = FontChooserMinSize; });
     SkipOnFailure([&] { p.Max = FontChooserMaxSize; });
     SkipOnFailure([&] { target.dialog.SetAction(CommonDialog::ActionFont); });

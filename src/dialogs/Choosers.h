@@ -21,7 +21,11 @@ inline constexpr std::string_view ImageChooserFilter =
     "*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;*.svg;*.svgz;"
     "*.xpm;*.pbm;*.pgm;*.ppm;*.pnm|"
     "All files|*";
-inline constexpr int ImageChooserFlags = 2152452;
+// No read-only check box, existing folders and files only, files open
+// elsewhere allowed, long names (&H205804). A screen saver only reads its
+// picture, so read-only files and files in write-protected folders (system
+// wallpapers, shared photo folders, read-only mounts) are not refused.
+inline constexpr int ImageChooserFlags = 0x205804;
 inline constexpr int FontChooserFlags = 140545;
 inline constexpr int FontChooserMinSize = 12;
 inline constexpr int FontChooserMaxSize = 48;
@@ -29,6 +33,9 @@ inline constexpr int FontChooserMaxSize = 48;
 // What a chooser run reads and updates besides the settings.
 struct ChooserTarget {
     Settings& settings;
+    // AppPath: while ImagePath is the program's folder, the image chooser
+    // starts in the user's pictures folder.
+    std::string appPath;
     // CMDialog1.
     CommonDialog& dialog;
     // Shows the chosen image's file name (Label1).
@@ -37,10 +44,11 @@ struct ChooserTarget {
     std::function<void()> paintPreview;
 };
 
-// `RunChooser`: in image mode offers the Open dialog and stores the chosen
-// file's name and folder; in text mode offers the Font dialog and stores its
-// result, also when it was cancelled ("-1" bold or italic becomes "True").
-// Then repaints the preview. Each failing step is skipped.
+// `RunChooser`: in image mode offers the Open dialog (in the picture's folder,
+// or the user's pictures folder while ImagePath is the program's folder and
+// names no existing picture) and stores the chosen file's name and folder; in text mode offers the Font
+// dialog and stores its result, also when it was cancelled ("-1" bold or italic becomes "True"). Then
+// repaints the preview. Each failing step is skipped.
 void RunChooser(ChooserTarget& target);
 
 // The path up to and including its last '/', or an empty text when it has

@@ -43,7 +43,6 @@ constexpr std::int32_t HideReadOnly = 0x4;
 constexpr std::int32_t PathMustExist = 0x800;
 constexpr std::int32_t FileMustExist = 0x1000;
 constexpr std::int32_t ShareAware = 0x4000;
-constexpr std::int32_t NoReadOnlyReturn = 0x8000;
 constexpr std::int32_t LongNames = 0x200000;
 } // namespace OpenFlag
 

@@ -6,6 +6,8 @@
 #include "common/ProgramIdentity.h"
 #include "platform/SystemServices.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -22,6 +24,9 @@ HelpWindow::HelpWindow(const std::string& path, QWidget* owner) : QWidget(owner,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
     connect(browser_, &QTextBrowser::sourceChanged, this, &HelpWindow::FollowTitle);
+    // Esc closes the window, as it closes the dialogs it helps with.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     FollowTitle();
     resize(720, 560);

@@ -18,7 +18,7 @@ class HelpWindow final : public QWidget {
 public:
     // A top-level window owned by `owner` (it stays usable while `owner` is
     // a modal dialog), showing the document at `path`; its title is the
-    // document's title.
+    // document's title. Esc closes it.
     HelpWindow(const std::string& path, QWidget* owner);
 
     QTextBrowser* Browser() const { return browser_; }

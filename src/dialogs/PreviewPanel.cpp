@@ -155,8 +155,8 @@ void PreviewPanel::PaintText() {
     // screen's logical dpi (96 when Qt scales it all).
     SkipOnFailure([&] { box.SetTwipsPerPixel(PanelTwipsPerPixel(*picture1_)); });
     SkipOnFailure([&] { box.SetFontName(settings.UserFntNm); });
-    SkipOnFailure([&] { box.SetFontBold(TextToBool(settings.UserFntBd)); });
-    SkipOnFailure([&] { box.SetFontItalic(TextToBool(settings.UserFntIt)); });
+    SkipOnFailure([&] { box.SetFontBold(settings.UserFntBd.Get()); });
+    SkipOnFailure([&] { box.SetFontItalic(settings.UserFntIt.Get()); });
     SkipOnFailure([&] { box.SetFontSize(settings.UserFntSz); });
     SkipOnFailure([&] { box.SetFontStrikethru(settings.UserFntSt != 0); });
     SkipOnFailure([&] { box.SetFontUnderline(settings.UserFntUl != 0); });
@@ -176,7 +176,7 @@ void PreviewPanel::PaintText() {
         SkipOnFailure([&] { box.SetCurrentY(y0 - 2); });
         SkipOnFailure([&] { box.Print(text); });
     }
-    SkipOnFailure([&] { box.SetForeColor(static_cast<ColorRef>(TextToLong(settings.UserColor))); });
+    SkipOnFailure([&] { box.SetForeColor(static_cast<ColorRef>(settings.UserColor.Get())); });
     SkipOnFailure(
         [&] { box.SetCurrentX(NearestInt32(width) / 2 - NearestInt32(box.TextWidth(text)) / 2 - 1); });
     SkipOnFailure([&] { box.SetCurrentY(y0 - 3); });

@@ -3,6 +3,9 @@
 // number fields, the preview panel and the choosers live in their own files.
 #include "dialogs/SetupDialog.h"
 
+#include "common/CommonRoutines.h"
+#include "common/ProgramIdentity.h"
+#include "common/RuntimeError.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/Choosers.h"
 #include "dialogs/CommonDialog.h"
@@ -19,9 +22,6 @@
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
 #include "settings/Settings.h"
-#include "common/CommonRoutines.h"
-#include "common/ProgramIdentity.h"
-#include "common/RuntimeError.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,8 +90,6 @@ frmSetup::frmSetup(SetupDialogContext context)
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &frmSetup::OpenHelp);
     KeepOutOfTaskbar(this);
-
-    Load();
 }
 
 frmSetup::~frmSetup() = default;
@@ -219,7 +217,11 @@ void frmSetup::BuildControls() {
         label2Stars_->setEnabled(on);
     });
     connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        context_.settings.UserText = text.toStdString();
+        // The box shows a message that is not valid UTF-8 with replacement
+        // characters; its bytes stay as loaded until the text really differs.
+        if (text != Text(context_.settings.UserText)) {
+            context_.settings.UserText = text.toStdString();
+        }
         PaintPreview();
     });
     connect(cmdFont_, &QPushButton::clicked, this, [this] {
@@ -306,7 +308,7 @@ void frmSetup::PaintPreview() {
 }
 
 void frmSetup::RunChooser() {
-    ChooserTarget target{context_.settings, *cmDialog1_,
+    ChooserTarget target{context_.settings, context_.state.AppPath, *cmDialog1_,
                          [this](const std::string& name) { label1_->setText(Text(name)); },
                          [this] { PaintPreview(); }};
     nimbolo::RunChooser(target);

@@ -58,10 +58,14 @@ public:
     // The indexes of the `Command1` buttons.
     enum Button { OK = 0, Cancel = 1, Preview = 2, About = 3 };
 
-    // Builds the controls and loads the dialog from the settings: every value
-    // set here raises the same events as a user's change.
+    // Builds the controls and connects their events; Load fills them.
     explicit frmSetup(SetupDialogContext context);
     ~frmSetup() override;
+
+    // The dialog's Load: centres it and sets every control from the settings,
+    // each value raising the same events as a user's change. Run once, after
+    // construction and before the dialog is shown.
+    void Load();
 
     // `DialogActivated`: -1 from the first activation on.
     std::int16_t DialogActivated() const { return dialogActivated_; }
@@ -90,7 +94,6 @@ protected:
 
 private:
     void BuildControls();
-    void Load();
     void Activation();
     void MessageKind(int index);
     void OpenHelp();

@@ -4,7 +4,6 @@
 #include "dialogs/FontChooser.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace nimbolo {
 
@@ -29,7 +28,7 @@ QStringList NameFiltersOf(const std::string& filter) {
 }
 
 OpenPictureDialog::OpenPictureDialog(const CommonDialogProperties& properties, QWidget* parent)
-    : QFileDialog(parent), refuseReadOnly_((properties.Flags & OpenFlag::NoReadOnlyReturn) != 0) {
+    : QFileDialog(parent) {
     setObjectName(QStringLiteral("OpenPictureDialog"));
     // The widget-based dialog behaves the same on every desktop, and keeps
     // the rules below in our hands.
@@ -47,24 +46,6 @@ OpenPictureDialog::OpenPictureDialog(const CommonDialogProperties& properties, Q
     if (!properties.FileName.empty()) {
         selectFile(QString::fromStdString(properties.FileName));
     }
-}
-
-void OpenPictureDialog::accept() {
-    if (refuseReadOnly_) {
-        const QStringList chosen = selectedFiles();
-        if (!chosen.isEmpty()) {
-            const QFileInfo file(chosen.front());
-            const QFileInfo folder(file.absolutePath());
-            if (file.isFile() && (!file.isWritable() || !folder.isWritable())) {
-                QMessageBox::warning(this, windowTitle(),
-                                     tr("%1\nThis file is read-only or lies in a write-protected folder.\n"
-                                        "Choose another file.")
-                                         .arg(file.fileName()));
-                return;
-            }
-        }
-    }
-    QFileDialog::accept();
 }
 
 bool StandardChoosers::ShowOpen(CommonDialogProperties& properties, QWidget* owner) {

@@ -13,18 +13,12 @@ namespace nimbolo {
 // ends in its patterns in brackets is not given them twice.
 QStringList NameFiltersOf(const std::string& filter);
 
-// The Open dialog: an existing file only; with NoReadOnlyReturn a file that
-// is read-only or lies in a write-protected folder is refused with a message.
+// The Open dialog: an existing file only, read-only ones included.
 class OpenPictureDialog final : public QFileDialog {
     Q_OBJECT
 
 public:
     OpenPictureDialog(const CommonDialogProperties& properties, QWidget* parent = nullptr);
-
-    void accept() override;
-
-private:
-    bool refuseReadOnly_;
 };
 
 class StandardChoosers final : public CommonDialogRunner {

@@ -120,8 +120,8 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
     // Sizes above the table's 48 levels never fly: the strips start at 48.
     start = std::min<std::int32_t>(start, SizeTable::Levels);
     SkipOnFailure([&] { picName.SetFontName(settings.UserFntNm); });
-    SkipOnFailure([&] { picName.SetFontBold(TextToBool(settings.UserFntBd)); });
-    SkipOnFailure([&] { picName.SetFontItalic(TextToBool(settings.UserFntIt)); });
+    SkipOnFailure([&] { picName.SetFontBold(settings.UserFntBd.Get()); });
+    SkipOnFailure([&] { picName.SetFontItalic(settings.UserFntIt.Get()); });
     SkipOnFailure([&] { picName.SetFontUnderline(settings.UserFntUl != 0); });
     SkipOnFailure([&] { picName.SetFontSize(start); });
 
@@ -206,7 +206,7 @@ void PrepareMessage(ShowContext& show, PictureBox& picName) {
             SkipOnFailure([&] {
                 picName.SetForeColor(settings.RandColor != 0
                                          ? StripColours[k]
-                                         : static_cast<ColorRef>(TextToLong(settings.UserColor)));
+                                         : static_cast<ColorRef>(settings.UserColor.Get()));
             });
             picName.SetCurrentX(0);
             picName.SetCurrentY(y);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef NIMBOLO_VERSION
@@ -72,15 +73,18 @@ std::optional<std::string> EnvironmentValue(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// A settings file that exists but cannot be read (no permission, a folder of
-// that name) leaves the defaults; say so.
+// A settings file that exists but cannot be read (no permission, a folder or
+// a pipe of that name) leaves the defaults; say so. Opened without waiting, so
+// that a pipe cannot hold the start.
 void WarnIfUnreadable(const char* program, const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0 && errno == ENOENT) {
         return;
     }
+    struct stat info {};
     char byte = 0;
-    const bool readable = file >= 0 && read(file, &byte, 1) >= 0;
+    const bool readable =
+        file >= 0 && fstat(file, &info) == 0 && S_ISREG(info.st_mode) && read(file, &byte, 1) >= 0;
     if (file >= 0) {
         close(file);
     }

@@ -64,6 +64,7 @@ public:
                                            [this] { StartShow(); }, [] { EndWithoutSaving(0); }, opener,
                                            choosers});
         StopSignals stopSignals([] { EndWithoutSaving(StopSignals::StopExitStatus); });
+        dialog.Load();
         dialog.exec();
     }
 

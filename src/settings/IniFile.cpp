@@ -3,7 +3,7 @@
 #include "settings/IniFile.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 
 namespace nimbolo {
 
@@ -74,131 +74,124 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// One line of the text: [begin, end) is its text, next where the following
+// line starts (after the line's ending, if it has one).
+struct Line {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+// The line starting at `at`. A line ends at CR LF, LF or a CR on its own
+// (older editors write CR alone), as the Windows profile functions read them.
+Line LineAt(std::string_view text, std::size_t at) {
+    Line line{at, at, 0};
+    while (line.end < text.size() && text[line.end] != '\n' && text[line.end] != '\r') {
+        ++line.end;
+    }
+    line.next = line.end;
+    if (line.end < text.size()) {
+        line.next += text.substr(line.end, 2) == "\r\n" ? 2 : 1;
+    }
+    return line;
+}
+
+// The lengths of the names a pass looks for, so that most other key lines
+// are passed over at a glance.
+class NameLengths {
+public:
+    void Add(std::string_view name) { bits_ |= name.size() < 64 ? std::uint64_t{1} << name.size() : 0; }
+    bool MayHold(std::string_view name) const {
+        return name.size() >= 64 || ((bits_ >> name.size()) & 1) != 0;
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+};
+
+struct SectionScan {
+    bool found = false;
+    // Where keys added to the section go: after its last key line, or after
+    // its header when it has none.
+    std::size_t insertAt = 0;
+};
+
+// Walks the lines of the section's first occurrence, handing each key line to
+// the visitor, and says whether the section is there and where new keys go.
+template <typename KeyVisitor>
+SectionScan ScanSection(std::string_view text, std::size_t firstLine, std::string_view section,
+                        KeyVisitor&& visit) {
+    const std::string_view wanted = Trim(section);
+    SectionScan scan;
+    for (std::size_t at = firstLine; at < text.size();) {
+        const Line line = LineAt(text, at);
+        at = line.next;
+        if (line.begin == line.end) {
+            continue; // an empty line, the bulk of some files
+        }
+        const ParsedLine parsed = Classify(text.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == LineKind::Header) {
+            if (scan.found) {
+                break; // the next section: the wanted one has ended
+            }
+            if (SameName(parsed.name, wanted)) {
+                scan.found = true;
+                scan.insertAt = line.next;
+            }
+        } else if (scan.found && parsed.kind == LineKind::Key) {
+            scan.insertAt = line.next;
+            visit(line, parsed);
+        }
+    }
+    return scan;
+}
+
 } // namespace
 
-IniFile IniFile::Parse(std::string_view text) {
+IniFile IniFile::Parse(std::string text) {
     IniFile file;
+    file.text_ = std::move(text);
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (text.substr(0, bom.size()) == bom) {
-        file.byteOrderMark_ = bom;
-        text.remove_prefix(bom.size());
+    if (std::string_view(file.text_).substr(0, bom.size()) == bom) {
+        file.firstLine_ = bom.size();
     }
-    file.bytes_ = text;
-    std::size_t lineCount = 1;
-    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
-         at = text.find_first_of("\r\n", at + 1)) {
-        ++lineCount;
+    // Lines the program adds take the ending of the first line that has one.
+    const Line first = LineAt(file.text_, file.firstLine_);
+    const std::string_view ending = std::string_view(file.text_).substr(first.end, first.next - first.end);
+    if (ending == "\r\n") {
+        file.newline_ = "\r\n";
+    } else if (ending == "\r") {
+        file.newline_ = "\r";
     }
-    file.lines_.reserve(lineCount);
-
-    bool styleKnown = false;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        // A line ends at CR LF, LF or a CR on its own (older editors write
-        // CR alone), as the Windows profile functions read them.
-        const std::size_t end = std::min(text.find_first_of("\r\n", offset), text.size());
-        // A line beyond 4 GiB is held as several spans; Text() joins them again.
-        const std::size_t length =
-            std::min<std::size_t>(end - offset, std::numeric_limits<std::uint32_t>::max());
-        Line line{offset, static_cast<std::uint32_t>(length), Ending::None, 0};
-        line.kind = static_cast<std::uint8_t>(Classify(text.substr(offset, length)).kind);
-        offset += length;
-        if (offset == end && end < text.size()) {
-            if (text[end] == '\n') {
-                line.ending = Ending::LineFeed;
-            } else if (end + 1 < text.size() && text[end + 1] == '\n') {
-                line.ending = Ending::CarriageReturnLineFeed;
-            } else {
-                line.ending = Ending::CarriageReturn;
-            }
-            offset += EndingText(line.ending).size();
-            if (!styleKnown) {
-                file.newline_ = line.ending;
-                styleKnown = true;
-            }
-        }
-        file.lines_.push_back(line);
-    }
-    file.MarkHeadersAndKeys();
     return file;
 }
 
-std::string_view IniFile::EndingText(Ending ending) {
-    switch (ending) {
-    case Ending::LineFeed:
-        return "\n";
-    case Ending::CarriageReturnLineFeed:
-        return "\r\n";
-    case Ending::CarriageReturn:
-        return "\r";
-    case Ending::None:
-        break;
+std::vector<std::optional<std::string>> IniFile::Values(std::string_view section,
+                                                        std::span<const std::string_view> keys) const {
+    std::vector<std::optional<std::string>> values(keys.size());
+    std::vector<std::string_view> wanted(keys.begin(), keys.end());
+    NameLengths lengths;
+    for (std::string_view& key : wanted) {
+        key = Trim(key);
+        lengths.Add(key);
     }
-    return {};
-}
-
-std::string_view IniFile::TextOf(const Line& line) const {
-    return std::string_view(bytes_).substr(line.offset, line.length);
-}
-
-void IniFile::SetText(Line& line, std::string_view text) {
-    line.offset = bytes_.size();
-    line.length = static_cast<std::uint32_t>(
-        std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max()));
-    bytes_.append(text.substr(0, line.length));
-    line.kind = static_cast<std::uint8_t>(Classify(TextOf(line)).kind);
-}
-
-namespace {
-
-bool IsHeader(std::uint8_t kind) {
-    return static_cast<LineKind>(kind) == LineKind::Header;
-}
-
-bool IsKey(std::uint8_t kind) {
-    return static_cast<LineKind>(kind) == LineKind::Key;
-}
-
-} // namespace
-
-void IniFile::MarkHeadersAndKeys() {
-    marked_.clear();
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (IsHeader(lines_[i].kind) || IsKey(lines_[i].kind)) {
-            marked_.push_back(i);
+    std::size_t missing = keys.size();
+    ScanSection(text_, firstLine_, section, [&](const Line&, const ParsedLine& line) {
+        if (missing == 0 || !lengths.MayHold(line.name)) {
+            return;
         }
-    }
-}
-
-std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
-    const std::string_view wanted = Trim(section);
-    for (std::size_t m = 0; m < marked_.size(); ++m) {
-        const Line& header = lines_[marked_[m]];
-        if (!IsHeader(header.kind) || !SameName(Classify(TextOf(header)).name, wanted)) {
-            continue;
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (!values[k] && SameName(line.name, wanted[k])) {
+                values[k] = std::string(Unquote(line.value));
+                --missing;
+            }
         }
-        std::size_t endKey = m + 1;
-        while (endKey < marked_.size() && !IsHeader(lines_[marked_[endKey]].kind)) {
-            ++endKey;
-        }
-        return SectionRange{marked_[m], m + 1, endKey};
-    }
-    return std::nullopt;
+    });
+    return values;
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-    const auto range = FindSection(section);
-    if (!range) {
-        return std::nullopt;
-    }
-    const std::string_view wanted = Trim(key);
-    for (std::size_t m = range->firstKey; m < range->endKey; ++m) {
-        const ParsedLine line = Classify(TextOf(lines_[marked_[m]]));
-        if (SameName(line.name, wanted)) {
-            return std::string(Unquote(line.value));
-        }
-    }
-    return std::nullopt;
+    return std::move(Values(section, std::span(&key, 1)).front());
 }
 
 bool IniFile::IsValidName(std::string_view name) {
@@ -210,56 +203,124 @@ bool IniFile::IsValidValue(std::string_view value) {
     return !HasLineBreak(value);
 }
 
-void IniFile::InsertLine(std::size_t position, std::string_view text) {
-    Line line{0, 0, newline_, 0};
-    SetText(line, text);
-    if (position == lines_.size() && !lines_.empty() && lines_.back().ending == Ending::None) {
-        // The old last line had no line ending: it gets one, and the new last
-        // line goes without, as the file did.
-        lines_.back().ending = newline_;
-        line.ending = Ending::None;
-    }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position), line);
-    MarkHeadersAndKeys();
+bool IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    const Assignment assignment{key, value};
+    return SetValues(section, std::span(&assignment, 1));
 }
 
-bool IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
-    if (!IsValidName(section) || !IsValidName(key) || !IsValidValue(value)) {
+bool IniFile::SetValues(std::string_view section, std::span<const Assignment> assignments) {
+    if (!IsValidName(section)) {
         return false;
     }
-    const auto range = FindSection(section);
-    if (!range) {
-        if (!lines_.empty() && static_cast<LineKind>(lines_.back().kind) != LineKind::Blank) {
-            InsertLine(lines_.size(), "");
+    // One entry per key; a key set twice takes its last value.
+    struct Pending {
+        std::string_view key;
+        std::string_view value;
+        std::optional<Line> line;  // the key's first line in the section
+        std::string_view spelling; // the key's name as that line writes it
+    };
+    std::vector<Pending> pending;
+    NameLengths lengths;
+    for (const Assignment& assignment : assignments) {
+        if (!IsValidName(assignment.key) || !IsValidValue(assignment.value)) {
+            return false;
         }
-        InsertLine(lines_.size(), "[" + std::string(section) + "]");
-        InsertLine(lines_.size(), std::string(key) + "=" + std::string(value));
-        return true;
-    }
-    std::size_t insertAt = range->header + 1;
-    for (std::size_t m = range->firstKey; m < range->endKey; ++m) {
-        const std::size_t i = marked_[m];
-        const ParsedLine line = Classify(TextOf(lines_[i]));
-        if (SameName(line.name, key)) {
-            // Keep the spelling of the name that the file already uses; the
-            // line stays a key line, so the marks hold.
-            const std::string replaced = std::string(line.name) + "=" + std::string(value);
-            SetText(lines_[i], replaced);
-            return true;
+        const auto same = std::find_if(pending.begin(), pending.end(),
+                                       [&](const Pending& p) { return SameName(p.key, assignment.key); });
+        if (same != pending.end()) {
+            same->value = assignment.value;
+        } else {
+            pending.push_back({assignment.key, assignment.value, std::nullopt, {}});
+            lengths.Add(assignment.key);
         }
-        insertAt = i + 1;
     }
-    InsertLine(insertAt, std::string(key) + "=" + std::string(value));
-    return true;
-}
 
-std::string IniFile::Text() const {
-    std::string text = byteOrderMark_;
-    for (const Line& line : lines_) {
-        text += TextOf(line);
-        text += EndingText(line.ending);
+    const std::string_view text = text_;
+    std::size_t unmatched = pending.size();
+    const SectionScan scan =
+        ScanSection(text_, firstLine_, section, [&](const Line& line, const ParsedLine& parsed) {
+            if (unmatched == 0 || !lengths.MayHold(parsed.name)) {
+                return;
+            }
+            for (Pending& p : pending) {
+                if (!p.line && SameName(parsed.name, p.key)) {
+                    p.line = line;
+                    // Keep the spelling of the name that the file already uses.
+                    p.spelling = parsed.name;
+                    --unmatched;
+                    return;
+                }
+            }
+        });
+
+    // The lines to add, in the order of the assignments.
+    std::vector<std::string> added;
+    if (!scan.found) {
+        // A new section at the end, after a blank line unless the last line
+        // is blank already.
+        std::string_view body = text.substr(firstLine_);
+        if (!body.empty()) {
+            if (body.ends_with("\r\n")) {
+                body.remove_suffix(2);
+            } else if (body.back() == '\n' || body.back() == '\r') {
+                body.remove_suffix(1);
+            }
+            const std::size_t lastBreak = body.find_last_of("\r\n");
+            const std::string_view lastLine =
+                lastBreak == std::string_view::npos ? body : body.substr(lastBreak + 1);
+            if (!Trim(lastLine).empty()) {
+                added.emplace_back();
+            }
+        }
+        added.push_back("[" + std::string(section) + "]");
     }
-    return text;
+    for (const Pending& p : pending) {
+        if (!p.line) {
+            added.push_back(std::string(p.key) + "=" + std::string(p.value));
+        }
+    }
+    const std::size_t insertAt = scan.found ? scan.insertAt : text.size();
+
+    std::size_t size = text.size();
+    for (const std::string& line : added) {
+        size += line.size() + newline_.size();
+    }
+    for (const Pending& p : pending) {
+        size += p.value.size() + 1;
+    }
+    std::string result;
+    result.reserve(size);
+
+    // The replaced lines in the order they stand, then the added ones.
+    std::vector<const Pending*> replaced;
+    for (const Pending& p : pending) {
+        if (p.line) {
+            replaced.push_back(&p);
+        }
+    }
+    std::sort(replaced.begin(), replaced.end(),
+              [](const Pending* a, const Pending* b) { return a->line->begin < b->line->begin; });
+    std::size_t copied = 0;
+    for (const Pending* p : replaced) {
+        result.append(text.substr(copied, p->line->begin - copied));
+        result.append(p->spelling).append("=").append(p->value);
+        copied = p->line->end;
+    }
+    result.append(text.substr(copied, insertAt - copied));
+    // Added after a last line without an ending, the lines go without one too:
+    // the old last line gets the ending and the new last line does not.
+    const bool lastLineOpen =
+        insertAt == text.size() && insertAt > firstLine_ && text.back() != '\n' && text.back() != '\r';
+    for (const std::string& line : added) {
+        if (lastLineOpen) {
+            result.append(newline_).append(line);
+        } else {
+            result.append(line).append(newline_);
+        }
+    }
+    result.append(text.substr(insertAt));
+    text_ = std::move(result);
+    return true;
 }
 
 } // namespace nimbolo

@@ -2,6 +2,8 @@
 // order in which the file is read and written.
 #pragma once
 
+#include "settings/TextSetting.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,15 +11,16 @@
 namespace nimbolo {
 
 // 16-bit flags hold -1 for true and 0 for false; readers take any non-zero
-// value as true.
+// value as true. The colour and the bold and italic styles are texts in the
+// file, converted once when they are set (TextSetting).
 struct Settings {
     std::int16_t Playspeed = 0;
     std::int16_t NumPics = 0;
     std::string UserText;
-    std::string UserColor;
+    ColourText UserColor;
     std::string UserFntNm;
-    std::string UserFntBd;
-    std::string UserFntIt;
+    FlagText UserFntBd;
+    FlagText UserFntIt;
     std::int16_t UserFntSz = 0;
     std::int16_t UserFntSt = 0;
     std::int16_t UserFntUl = 0;
@@ -49,7 +52,9 @@ Settings DefaultSettings(const std::string& appPath);
 // gives the key's default (ImagePath's default is appPath); a key present with
 // an empty value gives the empty text. 16-bit fields are read with
 // NearestInt16(LeadingNumber(value)); a number that does not fit leaves the
-// field as it was. Values are read whole. Never fails.
+// field as it was. Values are read whole. The file's text is read as UTF-8,
+// UTF-16 with a byte order mark, or else Windows-1252 (see TextFile.h).
+// Never fails.
 void LoadSettings(Settings& settings, const std::string& filePath, const std::string& appPath);
 
 // The outcome of a save: Saved, or a sentence for the user naming the file and
@@ -62,9 +67,11 @@ struct SaveResult {
 };
 
 // Writes all 20 keys at once: the other sections, keys, comments and blank
-// lines of an existing file are kept, the new text replaces the file
-// atomically and missing folders are created. A failed save leaves the old
-// file as it was. Never throws.
+// lines of an existing file are kept in its own encoding (a Windows-1252 file
+// becomes UTF-8 with a byte order mark when a value needs characters it lacks),
+// the new text replaces the file atomically and missing folders are created.
+// A read-only file is not replaced: the save fails, as it would in place.
+// A failed save leaves the old file as it was. Never throws.
 SaveResult SaveSettings(const Settings& settings, const std::string& filePath);
 
 } // namespace nimbolo

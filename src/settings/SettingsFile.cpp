@@ -8,7 +8,10 @@
 
 #include <array>
 #include <exception>
+#include <optional>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace nimbolo {
 
@@ -16,7 +19,9 @@ namespace {
 
 struct SettingsKey {
     std::string_view name;
-    std::variant<std::int16_t Settings::*, std::string Settings::*> field;
+    std::variant<std::int16_t Settings::*, std::string Settings::*, ColourText Settings::*,
+                 FlagText Settings::*>
+        field;
     std::string_view defaultText;
     bool defaultIsAppPath = false; // ImagePath: the program's folder
 };
@@ -49,13 +54,46 @@ const std::array<SettingsKey, 20> SettingsKeys{{
 
 // The key's text converted into its field: 16-bit fields take
 // NearestInt16(LeadingNumber(text)), which throws for a number that does not
-// fit; texts are taken whole.
+// fit; texts are taken whole (a TextSetting converts itself once).
 void SetField(Settings& settings, const SettingsKey& key, std::string text) {
-    if (const auto* number = std::get_if<std::int16_t Settings::*>(&key.field)) {
-        settings.*(*number) = NearestInt16(LeadingNumber(text));
-    } else {
-        settings.*std::get<std::string Settings::*>(key.field) = std::move(text);
-    }
+    std::visit(
+        [&](auto field) {
+            if constexpr (std::is_same_v<decltype(field), std::int16_t Settings::*>) {
+                settings.*field = NearestInt16(LeadingNumber(text));
+            } else {
+                settings.*field = std::move(text);
+            }
+        },
+        key.field);
+}
+
+// The text the file holds for the field.
+std::string FieldText(const Settings& settings, const SettingsKey& key) {
+    return std::visit(
+        [&](auto field) -> std::string {
+            const auto& value = settings.*field;
+            using Field = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Field, std::int16_t>) {
+                return DecimalText(value);
+            } else if constexpr (std::is_same_v<Field, std::string>) {
+                return value;
+            } else {
+                return value.Text();
+            }
+        },
+        key.field);
+}
+
+// The keys' names in the order of the table.
+const std::array<std::string_view, 19>& KeyNames() {
+    static const std::array<std::string_view, 19> names = [] {
+        std::array<std::string_view, 19> list{};
+        for (std::size_t k = 0; k < SettingsKeys.size(); ++k) {
+            list[k] = SettingsKeys[k].name;
+        }
+        return list;
+    }();
+    return names;
 }
 
 std::string DefaultText(const SettingsKey& key, const std::string& appPath) {
@@ -78,18 +116,19 @@ Settings DefaultSettings(const std::string& appPath) {
 
 void LoadSettings(Settings& settings, const std::string& filePath, const std::string& appPath) {
     // A file that is missing or cannot be read gives every default.
-    IniFile file;
+    std::vector<std::optional<std::string>> stored(SettingsKeys.size());
     SkipOnFailure([&] {
-        const FileReadResult read = ReadTextFile(filePath);
+        FileReadResult read = ReadTextFile(filePath);
         if (read.status == FileReadResult::Status::Read) {
-            file = IniFile::Parse(DecodeText(read.text).text);
+            const IniFile file = IniFile::Parse(DecodeText(std::move(read.text)).text);
+            stored = file.Values(SettingsSection, KeyNames());
         }
     });
 
-    for (const SettingsKey& key : SettingsKeys) {
+    for (std::size_t k = 0; k < SettingsKeys.size(); ++k) {
         SkipOnFailure([&] {
-            auto stored = file.Value(SettingsSection, key.name);
-            SetField(settings, key, stored ? std::move(*stored) : DefaultText(key, appPath));
+            const SettingsKey& key = SettingsKeys[k];
+            SetField(settings, key, stored[k] ? std::move(*stored[k]) : DefaultText(key, appPath));
         });
     }
 }
@@ -103,30 +142,39 @@ SaveResult SaveSettings(const Settings& settings, const std::string& filePath) {
             // else it holds.
             return {false, SaveFailure(filePath, "The existing file could not be read: " + read.error + ".")};
         }
-        // The file keeps its encoding: a UTF-16 one is edited as UTF-8 and
-        // written back as UTF-16 in its own byte order.
+        // The file keeps its encoding: a UTF-16 or Windows-1252 one is edited
+        // as UTF-8 and written back in its own encoding.
         DecodedText decoded;
         if (read.status == FileReadResult::Status::Read) {
             decoded = DecodeText(std::move(read.text));
-            file = IniFile::Parse(decoded.text);
+            file = IniFile::Parse(std::move(decoded.text));
         }
 
+        std::vector<std::string> texts;
+        texts.reserve(SettingsKeys.size());
+        std::vector<IniFile::Assignment> assignments;
+        assignments.reserve(SettingsKeys.size());
         for (const SettingsKey& key : SettingsKeys) {
-            std::string value;
-            if (const auto* number = std::get_if<std::int16_t Settings::*>(&key.field)) {
-                value = DecimalText(settings.*(*number));
-            } else {
-                value = settings.*std::get<std::string Settings::*>(key.field);
-            }
-            if (!file.SetValue(SettingsSection, key.name, value)) {
+            texts.push_back(FieldText(settings, key));
+            if (!IniFile::IsValidValue(texts.back())) {
                 return {false,
                         SaveFailure(filePath, "The value of " + std::string(key.name) +
                                                   " holds a line break, which the file cannot store.")};
             }
+            assignments.push_back({key.name, texts.back()});
+        }
+        if (!file.SetValues(SettingsSection, assignments)) {
+            return {false, SaveFailure(filePath, "The settings could not be written into the file's text.")};
         }
 
-        std::string failure =
-            ReplaceFileAtomically(filePath, EncodeText(decoded.encoding, file.Text(), decoded.oddByte));
+        // UTF-8 text is written as it is, without a copy.
+        std::string encoded;
+        std::string_view bytes = file.Text();
+        if (decoded.encoding != TextEncoding::Utf8) {
+            encoded = EncodeText(decoded.encoding, file.Text(), decoded.oddByte);
+            bytes = encoded;
+        }
+        std::string failure = ReplaceFileAtomically(filePath, bytes);
         if (!failure.empty()) {
             return {false, SaveFailure(filePath, failure)};
         }

@@ -2,12 +2,15 @@
 // failure comes with the system's own reason.
 #include "settings/TextFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -110,6 +113,10 @@ FileReadResult ReadTextFile(const std::string& path) {
         result.error = S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
         return result;
     }
+    // Room for the whole file at once, so that a large one is not copied
+    // again and again as it grows; a file that grows while it is read still
+    // reads whole.
+    result.text.reserve(static_cast<std::size_t>(info.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
@@ -151,8 +158,10 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-// The next code point of UTF-8 text (surrogates included, see DecodeText);
-// a byte that starts no valid sequence counts as U+FFFD.
+constexpr std::uint32_t NotACodePoint = 0xFFFFFFFF;
+
+// The next code point of UTF-8 text, surrogates included (see DecodeText), or
+// NotACodePoint for a byte that starts no valid sequence (which it skips).
 std::uint32_t NextCodePoint(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -170,27 +179,85 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& at) {
         length = 4, code = lead & 0x07, least = 0x10000;
     } else {
         ++at;
-        return 0xFFFD;
+        return NotACodePoint;
     }
     if (at + static_cast<std::size_t>(length) > text.size()) {
         ++at;
-        return 0xFFFD;
+        return NotACodePoint;
     }
     for (int i = 1; i < length; ++i) {
         const unsigned char next = byte(at + static_cast<std::size_t>(i));
         if ((next & 0xC0) != 0x80) {
             ++at;
-            return 0xFFFD;
+            return NotACodePoint;
         }
         code = (code << 6) | (next & 0x3F);
     }
     if (code < least || code > 0x10FFFF) {
         ++at;
-        return 0xFFFD;
+        return NotACodePoint;
     }
     at += static_cast<std::size_t>(length);
     return code;
 }
+
+bool IsSurrogate(std::uint32_t code) {
+    return code >= 0xD800 && code < 0xE000;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        // Runs of ASCII, the bulk of any settings file, are passed over a
+        // byte at a time without decoding.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::uint32_t code = NextCodePoint(text, at);
+        if (code == NotACodePoint || IsSurrogate(code)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Windows-1252 bytes 0x80 to 0x9F; the five it leaves undefined stand for the
+// control characters of the same number. Every other byte is its own code point.
+constexpr std::array<std::uint16_t, 32> Windows1252High{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string DecodeWindows1252(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        AppendUtf8(text, byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : byte);
+    }
+    return text;
+}
+
+// The text in Windows-1252, or nothing when a character lies outside it.
+std::optional<std::string> EncodeWindows1252(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::uint32_t code = NextCodePoint(text, at);
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            bytes += static_cast<char>(code);
+            continue;
+        }
+        const auto* found = std::find(Windows1252High.begin(), Windows1252High.end(), code);
+        if (found == Windows1252High.end()) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(0x80 + (found - Windows1252High.begin()));
+    }
+    return bytes;
+}
+
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -204,8 +271,12 @@ DecodedText DecodeText(std::string bytes) {
         decoded.encoding = TextEncoding::Utf16LittleEndian;
     } else if (starts(0xFE, 0xFF)) {
         decoded.encoding = TextEncoding::Utf16BigEndian;
-    } else {
+    } else if (std::string_view(bytes).substr(0, Utf8Mark.size()) == Utf8Mark || IsValidUtf8(bytes)) {
         decoded.text = std::move(bytes);
+        return decoded;
+    } else {
+        decoded.encoding = TextEncoding::Windows1252;
+        decoded.text = DecodeWindows1252(bytes);
         return decoded;
     }
     const bool little = decoded.encoding == TextEncoding::Utf16LittleEndian;
@@ -232,8 +303,17 @@ DecodedText DecodeText(std::string bytes) {
 }
 
 std::string EncodeText(TextEncoding encoding, std::string_view text, std::string_view oddByte) {
-    if (encoding == TextEncoding::EightBit) {
+    switch (encoding) {
+    case TextEncoding::Utf8:
         return std::string(text) + std::string(oddByte);
+    case TextEncoding::Windows1252:
+        if (auto bytes = EncodeWindows1252(text)) {
+            return std::move(*bytes) + std::string(oddByte);
+        }
+        return std::string(Utf8Mark) + std::string(text) + std::string(oddByte);
+    case TextEncoding::Utf16LittleEndian:
+    case TextEncoding::Utf16BigEndian:
+        break;
     }
     const bool little = encoding == TextEncoding::Utf16LittleEndian;
     std::string bytes;
@@ -246,7 +326,10 @@ std::string EncodeText(TextEncoding encoding, std::string_view text, std::string
     };
     put(0xFEFF);
     for (std::size_t at = 0; at < text.size();) {
-        const std::uint32_t code = NextCodePoint(text, at);
+        std::uint32_t code = NextCodePoint(text, at);
+        if (code == NotACodePoint) {
+            code = 0xFFFD;
+        }
         if (code >= 0x10000) {
             put(0xD800 + ((code - 0x10000) >> 10));
             put(0xDC00 + ((code - 0x10000) & 0x3FF));
@@ -263,6 +346,16 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view text
     fs::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";
+    }
+
+    // Renaming over a read-only file would succeed wherever the folder is
+    // writable; the file's own permission says it is not to be changed. No
+    // write permission bit at all counts too, as the superuser may write
+    // anything.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        return "The file is read-only.";
     }
 
     std::error_code error;

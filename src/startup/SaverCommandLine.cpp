@@ -372,7 +372,7 @@ void ApplySaverOverrides(const SaverOverrides& o, Settings& settings) {
         }
     };
     // The font chooser writes bold and italic as "True" or "False".
-    const auto setStyle = [](const std::optional<bool>& value, std::string& field) {
+    const auto setStyle = [](const std::optional<bool>& value, FlagText& field) {
         if (value) {
             field = *value ? "True" : "False";
         }

@@ -29,8 +29,7 @@ void HostedForm::Run() {
             break;
         }
         SkipOnFailure([&] { SetSceneSize(state, width, height); });
-        SkipOnFailure(
-            [&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
+        SkipOnFailure([&] { window_.SetForeColor(static_cast<ColorRef>(show_.settings.UserColor.Get())); });
         SkipOnFailure([&] { InitScene(show_); });
         SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
         state.StopRequested = stopping_ || resizePending_;

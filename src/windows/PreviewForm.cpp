@@ -24,7 +24,7 @@ void PreviewForm::Load() {
     SkipOnFailure([&] { window_.MovePicture1(0, 0, width, height); });
     SkipOnFailure([&] { window_.SetParentOfPicture1(state.PreviewParent); });
     SkipOnFailure([&] { SetSceneSize(state, width, height); });
-    SkipOnFailure([&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
+    SkipOnFailure([&] { window_.SetForeColor(static_cast<ColorRef>(show_.settings.UserColor.Get())); });
     SkipOnFailure([&] { InitScene(show_); });
     SkipOnFailure([&] { PrepareSprites(show_, window_.picName(), window_.DrawingTarget()); });
     // A close or a stop that came while the sprites were prepared is kept.

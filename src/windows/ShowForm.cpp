@@ -49,7 +49,7 @@ void ShowForm::Load() {
         MoveTwips(0, 0, window_.ScreenWidthPixels() * ScreenTwipsPerPixel,
                   window_.ScreenHeightPixels() * ScreenTwipsPerPixel);
     });
-    step([&] { window_.SetForeColor(static_cast<ColorRef>(TextToLong(show_.settings.UserColor))); });
+    step([&] { window_.SetForeColor(static_cast<ColorRef>(show_.settings.UserColor.Get())); });
     step([&] { show_.services.ProcessPendingEvents(); });
     step([&] {
         state.MouseMoveCount = 0;

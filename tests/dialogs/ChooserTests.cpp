@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
@@ -20,8 +22,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nimbolo::test {
 namespace {
@@ -70,7 +78,7 @@ TEST_F(RunChooserTest, TheImageChooserGetsTheTitleFilterFlagsAndStartingPlace) {
                         "*.svg;*.svgz;*.xpm;*.pbm;*.pgm;*.ppm;*.pnm)|"
                         "*.bmp;*.dib;*.ico;*.cur;*.png;*.jpg;*.jpeg;*.jpe;*.gif;*.webp;*.tif;*.tiff;"
                         "*.svg;*.svgz;*.xpm;*.pbm;*.pgm;*.ppm;*.pnm|All files|*");
-    EXPECT_EQ(p.Flags, 0x20D804);
+    EXPECT_EQ(p.Flags, 0x205804) << "no refusal of read-only files (&H8000)";
     EXPECT_EQ(p.FileName, "sun.bmp");
     EXPECT_EQ(p.InitDir, "/pics/");
     EXPECT_FALSE(p.CancelError);
@@ -99,6 +107,199 @@ TEST_F(RunChooserTest, ACancelledImageChooserChangesNothing) {
     EXPECT_EQ(settings.ImageName, "old.bmp");
     EXPECT_EQ(settings.ImagePath, "/old/");
     EXPECT_EQ(Find<QLabel>("Label1")->text(), QStringLiteral("old.bmp"));
+}
+
+// ---------------------------------------------------------------- where the image chooser starts
+
+// A home folder of the test's own, with the desktop's user folders file.
+class StartFolderTest : public RunChooserTest {
+public:
+    std::string Home() const { return home_.path().toStdString(); }
+    void MakeFolder(const std::string& name) {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Home() + "/" + name)));
+    }
+    void NamePicturesFolder(const std::string& line) {
+        MakeFolder(".config");
+        std::ofstream(Home() + "/.config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                          << line << "\n";
+    }
+
+protected:
+    QTemporaryDir home_;
+    EnvironmentVariable homeVariable_{"HOME", home_.path().toStdString()};
+    EnvironmentVariable configVariable_{"XDG_CONFIG_HOME", home_.path().toStdString() + "/.config"};
+};
+
+struct StartFolderRow {
+    const char* name;
+    std::function<void(StartFolderTest&)> prepare;
+    const char* expected; // below the home folder; "" is the home folder itself
+};
+
+class StartFolderTable : public StartFolderTest, public ::testing::WithParamInterface<StartFolderRow> {};
+
+TEST_P(StartFolderTable, TheProgramsFolderGivesWayToTheUsersPictures) {
+    settings.IsImage = 1;
+    settings.ImageName = "";
+    settings.ImagePath = folder.path().toStdString() + "/"; // AppPath, the default
+    GetParam().prepare(*this);
+    Open();
+    ClickChooser();
+    ASSERT_EQ(choosers.openedWith.size(), 1U);
+    EXPECT_EQ(choosers.openedWith.front().InitDir, Home() + "/" + GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, StartFolderTable,
+    ::testing::Values(StartFolderRow{"TheDesktopsPicturesFolder",
+                                     [](StartFolderTest& home) {
+                                         home.MakeFolder("Bilder");
+                                         home.MakeFolder("Pictures");
+                                         home.NamePicturesFolder("XDG_PICTURES_DIR=\"$HOME/Bilder\"");
+                                     },
+                                     "Bilder/"},
+                      StartFolderRow{"PicturesWhenTheNamedFolderIsMissing",
+                                     [](StartFolderTest& home) {
+                                         home.MakeFolder("Pictures");
+                                         home.NamePicturesFolder("XDG_PICTURES_DIR=\"$HOME/Bilder\"");
+                                     },
+                                     "Pictures/"},
+                      StartFolderRow{"PicturesWithoutAUserFoldersFile",
+                                     [](StartFolderTest& home) { home.MakeFolder("Pictures"); }, "Pictures/"},
+                      StartFolderRow{"HomeWhenNoPicturesFolderExists", [](StartFolderTest&) {}, ""}),
+    RowName{});
+
+TEST_F(StartFolderTest, AChosenFolderOrAPictureInTheProgramsFolderIsWhereItStarts) {
+    MakeFolder("Pictures");
+    settings.IsImage = 1;
+    settings.ImagePath = "/pics/";
+    settings.ImageName = "sun.bmp";
+    Open();
+    ClickChooser();
+    // A picture the user did choose in the program's own folder.
+    const std::string appPath = folder.path().toStdString() + "/";
+    QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(appPath + "mine.bmp"), "BMP");
+    settings.ImagePath = appPath;
+    settings.ImageName = "mine.bmp";
+    ClickChooser();
+    ASSERT_EQ(choosers.openedWith.size(), 2U);
+    EXPECT_EQ(choosers.openedWith[0].InitDir, "/pics/");
+    EXPECT_EQ(choosers.openedWith[1].InitDir, appPath);
+}
+
+// The real Open dialog, run through the setup dialog's button.
+class RealOpenDialogTest : public StartFolderTest {
+protected:
+    RealOpenDialogTest() { chooserRunner = &real_; }
+
+    // Once the Open dialog is up, hands it to `act`; a message box on top of
+    // it (a refusal) is recorded and closed.
+    void WhenTheOpenDialogIsUp(std::function<void(OpenPictureDialog&)> act) {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                refusals.push_back(box->text().toStdString());
+                box->reject();
+                return;
+            }
+            auto* open = qobject_cast<OpenPictureDialog*>(modal);
+            if (open == nullptr || !open->isVisible()) {
+                return;
+            }
+            if (acted_) {
+                // Still up after its turn: a refusal kept it open.
+                open->reject();
+                return;
+            }
+            acted_ = true;
+            // Queued, so that this poll has returned (and can run again)
+            // should the action open a message box of its own.
+            QMetaObject::invokeMethod(
+                open, [open, act] { act(*open); }, Qt::QueuedConnection);
+        });
+        poll_.start();
+    }
+
+    StandardChoosers real_;
+    QTimer poll_;
+    bool acted_ = false;
+    std::vector<std::string> refusals;
+};
+
+TEST_F(RealOpenDialogTest, StartsInTheUsersPicturesFolder) {
+    MakeFolder("Bilder");
+    NamePicturesFolder("XDG_PICTURES_DIR=\"$HOME/Bilder\"");
+    settings.IsImage = 1;
+    settings.ImagePath = folder.path().toStdString() + "/";
+    QString shown;
+    WhenTheOpenDialogIsUp([&](OpenPictureDialog& open) {
+        shown = open.directory().absolutePath();
+        open.reject();
+    });
+    Open();
+    ClickChooser();
+    EXPECT_EQ(shown, QString::fromStdString(Home() + "/Bilder"));
+    EXPECT_EQ(settings.ImagePath, folder.path().toStdString() + "/") << "cancelled: nothing changes";
+}
+
+// For the test's run, the process acts as a user whom file permissions bind:
+// the superuser (as tests may run) reads and writes whatever the modes say.
+class PermissionsBind {
+public:
+    PermissionsBind() {
+        if (geteuid() == 0) {
+            // nobody; the saved user id stays 0, so the destructor can return.
+            dropped_ = setresuid(65534, 65534, 0) == 0;
+            EXPECT_TRUE(dropped_);
+        }
+    }
+    ~PermissionsBind() {
+        if (dropped_) {
+            EXPECT_EQ(setresuid(0, 0, 0), 0);
+        }
+    }
+    PermissionsBind(const PermissionsBind&) = delete;
+    PermissionsBind& operator=(const PermissionsBind&) = delete;
+
+private:
+    bool dropped_ = false;
+};
+
+TEST_F(RealOpenDialogTest, AcceptsAReadOnlyPictureInAReadOnlyFolder) {
+    // Under the home folder, which everyone may enter: the picture 0444 in a
+    // folder 0555, as system wallpapers and read-only mounts are.
+    ASSERT_EQ(chmod(home_.path().toLocal8Bit().constData(), 0755), 0);
+    MakeFolder("wallpapers");
+    const std::string wallpapers = Home() + "/wallpapers";
+    const std::string picture = wallpapers + "/sun.bmp";
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(picture), "BMP"));
+    ASSERT_EQ(chmod(picture.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(wallpapers.c_str(), 0555), 0);
+    settings.IsImage = 1;
+    settings.ImagePath = wallpapers + "/";
+    settings.ImageName = "";
+    WhenTheOpenDialogIsUp([](OpenPictureDialog& open) {
+        // The user types the picture's name and presses Open.
+        auto* name = open.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = open.findChild<QDialogButtonBox*>();
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        QTest::keyClicks(name, QStringLiteral("sun.bmp"));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    });
+    Open();
+    {
+        PermissionsBind bind;
+        EXPECT_NE(access(picture.c_str(), W_OK), 0) << "the picture is read-only for this test";
+        EXPECT_NE(access(wallpapers.c_str(), W_OK), 0) << "so is its folder";
+        ClickChooser();
+    }
+    chmod(wallpapers.c_str(), 0755);
+    EXPECT_TRUE(refusals.empty()) << refusals.front();
+    EXPECT_EQ(settings.ImageName, "sun.bmp");
+    EXPECT_EQ(settings.ImagePath, wallpapers + "/");
+    EXPECT_EQ(Find<QLabel>("Label1")->text(), QStringLiteral("sun.bmp"));
 }
 
 TEST_F(RunChooserTest, TheFontChooserIsPresetFromTheSettings) {

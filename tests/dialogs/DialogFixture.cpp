@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstdlib>
+#include <utility>
+
 namespace nimbolo::test {
 
 Settings TypicalSettings(const std::string& imagePath) {
@@ -12,6 +15,22 @@ Settings TypicalSettings(const std::string& imagePath) {
     s.UserFntNm = "Liberation Sans"; // installed where the tests run
     s.NumStars = 50;                 // inside the scroll bar's range
     return s;
+}
+
+EnvironmentVariable::EnvironmentVariable(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) {
+        old_ = old;
+    }
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+    if (old_) {
+        setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
 }
 
 void Settle() {
@@ -49,14 +68,16 @@ std::string SetupDialogTest::SettingsFile() const {
 
 frmSetup& SetupDialogTest::Load() {
     state.AppPath = folder.path().toStdString() + "/";
-    dialog = std::make_unique<frmSetup>(SetupDialogContext{settings, state, services, SettingsFile(),
-                                                           [this] {
-                                                               ++showsStarted;
-                                                               if (duringShow) {
-                                                                   duringShow();
-                                                               }
-                                                           },
-                                                           [this] { ++programEnds; }, opener, choosers});
+    dialog =
+        std::make_unique<frmSetup>(SetupDialogContext{settings, state, services, SettingsFile(),
+                                                      [this] {
+                                                          ++showsStarted;
+                                                          if (duringShow) {
+                                                              duringShow();
+                                                          }
+                                                      },
+                                                      [this] { ++programEnds; }, opener, *chooserRunner});
+    dialog->Load();
     return *dialog;
 }
 

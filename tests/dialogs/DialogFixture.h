@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ namespace nimbolo::test {
 // Settings as a user's file might hold them, every value inside its range.
 Settings TypicalSettings(const std::string& imagePath);
 
+// An environment variable set for a test's run and put back afterwards.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(std::string name, const std::string& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 // Lets queued events (the focus events among them) run.
 void Settle();
@@ -69,7 +82,7 @@ protected:
     SetupDialogTest();
     ~SetupDialogTest() override;
 
-    // Builds (and so loads) the dialog without showing it.
+    // Builds and loads the dialog without showing it.
     frmSetup& Load();
     // Loads, shows and waits for the first activation.
     frmSetup& Open();
@@ -89,6 +102,9 @@ protected:
     FakeSystemServices services;
     RecordingOpener opener;
     ScriptedChoosers choosers;
+    // The Open and Font dialogs the dialog runs: the scripted ones, unless a
+    // test points it at the real ones.
+    CommonDialogRunner* chooserRunner = &choosers;
     int showsStarted = 0;
     int programEnds = 0;
     std::function<void()> duringShow;

@@ -9,40 +9,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 namespace nimbolo::test {
 namespace {
-
-// PATH for the test's run, put back afterwards.
-class PathVariable {
-public:
-    explicit PathVariable(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) {
-            old_ = old;
-        }
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~PathVariable() {
-        if (old_) {
-            setenv("PATH", old_->c_str(), 1);
-        } else {
-            unsetenv("PATH");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 class HelpWindowTest : public SetupDialogTest {
 protected:
@@ -98,6 +76,22 @@ TEST_F(HelpWindowTest, F1ShowsTheDocumentWithItsTitleAndFollowsItsLinks) {
     EXPECT_EQ(dialog->findChildren<HelpWindow*>().size(), 1);
 }
 
+TEST_F(HelpWindowTest, EscClosesTheHelpWindowAndLeavesTheDialogOpen) {
+    WriteHelp();
+    Open();
+    QPointer<HelpWindow> window = PressF1();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    QTest::keyClick(window->Browser(), Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(programEnds, 0) << "Esc in the help window is not the dialog's Cancel";
+    // F1 brings the help back.
+    EXPECT_NE(PressF1(), nullptr);
+}
+
 TEST_F(HelpWindowTest, OpensWithoutADesktopOpenerOrWithABrokenOne) {
     WriteHelp();
     // No xdg-open on PATH; then one that fails with a message of its own.
@@ -111,7 +105,7 @@ TEST_F(HelpWindowTest, OpensWithoutADesktopOpenerOrWithABrokenOne) {
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     for (const QString& path : {folder.filePath(QStringLiteral("empty")), broken}) {
-        PathVariable variable(path.toStdString());
+        EnvironmentVariable variable("PATH", path.toStdString());
         Open();
         HelpWindow* window = PressF1();
         ASSERT_NE(window, nullptr) << path.toStdString();

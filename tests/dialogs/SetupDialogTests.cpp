@@ -3,11 +3,11 @@
 // their validation and scroll bars, and the four buttons.
 #include "DialogFixture.h"
 
+#include "common/ProgramIdentity.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/NumberField.h"
 #include "dialogs/ScrollBarControl.h"
 #include "dialogs/SpeedSlider.h"
-#include "common/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -343,6 +343,61 @@ TEST_F(SetupDialogTest, TypingTheMessageWritesUserTextAtEveryChange) {
     EXPECT_EQ(settings.UserText, "H");
 }
 
+// A message the box can only show with replacement characters: its bytes,
+// as read from the file, are saved back unchanged unless the user edits it.
+struct UntouchedMessageRow {
+    const char* name;
+    std::string file;     // the settings file's bytes
+    std::string userText; // UserText as read
+    std::string kept;     // the bytes of the file's message line after OK
+};
+
+void PrintTo(const UntouchedMessageRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class UntouchedMessageTest : public SetupDialogTest,
+                             public ::testing::WithParamInterface<UntouchedMessageRow> {};
+
+TEST_P(UntouchedMessageTest, OkKeepsTheBytesUntilTheUserTypes) {
+    const UntouchedMessageRow& row = GetParam();
+    { std::ofstream(SettingsFile(), std::ios::binary) << row.file; }
+    LoadSettings(settings, SettingsFile(), folder.path().toStdString() + "/");
+    ASSERT_EQ(settings.UserText, row.userText);
+    Open();
+    auto* text3 = Find<QLineEdit>("Text3");
+    EXPECT_TRUE(text3->text().contains(QChar::ReplacementCharacter)) << text3->text().toStdString();
+    QTest::mouseClick(Find<QPushButton>("Command1(0)"), Qt::LeftButton);
+    Settle();
+    ASSERT_FALSE(dialog->isVisible());
+    EXPECT_NE(ReadFile(SettingsFile()).find(row.kept), std::string::npos);
+    Settings saved;
+    LoadSettings(saved, SettingsFile(), state.AppPath);
+    EXPECT_EQ(saved.UserText, row.userText);
+
+    // Once the user types, the box's text is the message.
+    Load();
+    Open();
+    TypeInto(Find<QLineEdit>("Text3"), "Typed");
+    QTest::mouseClick(Find<QPushButton>("Command1(0)"), Qt::LeftButton);
+    Settle();
+    LoadSettings(saved, SettingsFile(), state.AppPath);
+    EXPECT_EQ(saved.UserText, "Typed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UntouchedMessageTest,
+    ::testing::Values(UntouchedMessageRow{"InvalidUtf8InAMarkedFile",
+                                          "\xEF\xBB\xBF[nimbolo]\nUserText=caf\xE9!\n", "caf\xE9!",
+                                          "\nUserText=caf\xE9!\n"},
+                      // "[nimbolo]\nUserText=" and a lone high surrogate, in UTF-16LE.
+                      UntouchedMessageRow{"LoneSurrogateInUtf16",
+                                          std::string("\xFF\xFE[\0n\0i\0m\0b\0o\0l\0o\0]\0\n\0U\0s\0e\0r\0"
+                                                      "T\0e\0x\0t\0=\0\x00\xD8\n\0",
+                                                      44),
+                                          "\xED\xA0\x80", std::string("=\0\x00\xD8\n\0", 6)}),
+    RowName{});
+
 // ---------------------------------------------------------------- number fields
 
 struct EntryRow {
@@ -577,6 +632,22 @@ TEST_F(SetupDialogTest, OkPressedWhileABoxIsInvalidSavesNothing) {
     EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>("Text1"));
 }
 
+TEST_F(SetupDialogTest, OkOnAReadOnlyFileSaysSoAndKeepsTheFileAndTheDialog) {
+    const std::string old = "[nimbolo]\nUserText=Old\n";
+    { std::ofstream(SettingsFile()) << old; }
+    QFile::setPermissions(QString::fromStdString(SettingsFile()), QFile::ReadOwner | QFile::ReadGroup);
+    Open();
+    TypeInto(Find<QLineEdit>("Text3"), "NEW");
+    QTest::mouseClick(Find<QPushButton>("Command1(0)"), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(Messages().size(), 1U);
+    EXPECT_NE(Messages().front().find(SettingsFile()), std::string::npos) << Messages().front();
+    EXPECT_NE(Messages().front().find("read-only"), std::string::npos) << Messages().front();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(ReadFile(SettingsFile()), old);
+    EXPECT_EQ(settings.UserText, "NEW");
+}
+
 TEST_F(SetupDialogTest, OkThatCannotSaveNamesTheFileAndKeepsTheDialogOpen) {
     // A folder that is a plain file cannot hold the settings file.
     QFile blocker(folder.filePath(QStringLiteral("blocker")));
@@ -588,6 +659,7 @@ TEST_F(SetupDialogTest, OkThatCannotSaveNamesTheFileAndKeepsTheDialogOpen) {
     const std::string unreachable = folder.filePath(QStringLiteral("blocker/nimbolo.ini")).toStdString();
     dialog = std::make_unique<frmSetup>(SetupDialogContext{settings, state, services, unreachable, [] {},
                                                            [this] { ++programEnds; }, opener, choosers});
+    dialog->Load();
     Open();
     TypeInto(Find<QLineEdit>("Text3"), "KEEP ME");
     QTest::mouseClick(Find<QPushButton>("Command1(0)"), Qt::LeftButton);

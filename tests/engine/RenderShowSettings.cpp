@@ -9,7 +9,7 @@ namespace nimbolo::test {
 
 std::optional<std::string> RenderShowSettingsText(std::string_view fileText,
                                                   const std::vector<std::string>& overrides) {
-    IniFile file = IniFile::Parse(fileText);
+    IniFile file = IniFile::Parse(std::string(fileText));
     for (const std::string& line : overrides) {
         const auto equals = line.find('=');
         if (equals == std::string::npos ||

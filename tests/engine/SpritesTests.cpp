@@ -497,8 +497,8 @@ std::vector<MemorySurface> PrepareMessageAsWritten(const Settings& settings, boo
     const std::string& text = settings.UserText;
     const std::int32_t start = preview ? settings.UserFntSz / 2 : settings.UserFntSz;
     box.SetFontName(settings.UserFntNm);
-    box.SetFontBold(TextToBool(settings.UserFntBd));
-    box.SetFontItalic(TextToBool(settings.UserFntIt));
+    box.SetFontBold(settings.UserFntBd.Get());
+    box.SetFontItalic(settings.UserFntIt.Get());
     box.SetFontUnderline(settings.UserFntUl != 0);
     box.SetFontSize(start);
     const std::int32_t width = NearestInt32(box.TextWidth(text));
@@ -517,7 +517,7 @@ std::vector<MemorySurface> PrepareMessageAsWritten(const Settings& settings, boo
                 box.Print(text);
             }
             box.SetForeColor(settings.RandColor != 0 ? StripColours[k]
-                                                     : static_cast<ColorRef>(TextToLong(settings.UserColor)));
+                                                     : static_cast<ColorRef>(settings.UserColor.Get()));
             box.SetCurrentX(0);
             box.SetCurrentY(y);
             box.Print(text);

@@ -288,21 +288,36 @@ TEST_F(SaverHost, ABrokenPictureShowsOnlyStarsAndGoesOn) {
 }
 
 TEST_F(SaverHost, UnreadableSettingsShowTheDefaultsAndSaySo) {
-    // A folder where the file should be, and (for a user whom permissions
-    // bind) a file nobody may read.
-    for (const bool folder : {true, false}) {
-        if (!folder && geteuid() == 0) {
+    // A folder or a pipe where the file should be (a pipe without a writer
+    // once held the saver before its first frame for good), and (for a user
+    // whom permissions bind) a file nobody may read.
+    struct Block {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool permissionsBind;
+    };
+    const std::vector<Block> blocks{
+        {"Folder",
+         [](const std::string& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         false},
+        {"Pipe",
+         [](const std::string& file) {
+             fs::remove(file);
+             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+         },
+         false},
+        {"NoPermission", [](const std::string& file) { chmod(file.c_str(), 0); }, true}};
+    for (const Block& block : blocks) {
+        if (block.permissionsBind && geteuid() == 0) {
             continue;
         }
+        SCOPED_TRACE(block.name);
         HostWindow host;
         SettingsHome home(ShowSettings);
-        const std::string file = home.Path() + "/nimbolo/nimbolo.ini";
-        if (folder) {
-            fs::remove(file);
-            fs::create_directory(file);
-        } else {
-            chmod(file.c_str(), 0);
-        }
+        block.make(home.Path() + "/nimbolo/nimbolo.ini");
         ChildProcess saver(Saver(), {"--window-id", host.Hex()}, home.Environment());
         EXPECT_TRUE(ShowsStars(host.Id())) << saver.StandardError();
         EXPECT_TRUE(saver.Running());

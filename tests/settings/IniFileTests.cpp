@@ -291,5 +291,58 @@ TEST(IniRandomFiles, AWriteChangesOnlyItsOwnKey) {
     }
 }
 
+// Writing several keys in one pass gives the text that writing them one by
+// one gives, and looking several up at once the values of single lookups:
+// random files of the same kinds of lines, with keys that repeat, differ
+// only in case, or are missing.
+TEST(IniRandomFiles, ABatchOfWritesAndLookupsIsTheSameAsOneAtATime) {
+    const std::vector<std::string> pieces = {"[nimbolo]", "[Nimbolo]", "[other]", "; c",   "",   "  ", "junk",
+                                             "A=1",       "a = 2",     "B=",      "C='3'", "=x", "[x"};
+    const std::vector<std::string> endings = {"\n", "\r\n", "\r", ""};
+    const std::vector<std::string> keys = {"A", "a", "B", "C", "D"};
+    std::mt19937 random(20261218);
+    auto pick = [&](const auto& list) { return list[random() % list.size()]; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+        const int lineCount = static_cast<int>(random() % 10);
+        for (int i = 0; i < lineCount; ++i) {
+            text += pick(pieces);
+            text += (i + 1 == lineCount) ? pick(endings) : pick(std::vector<std::string>{"\n", "\r\n", "\r"});
+        }
+        const std::string section = random() % 3 == 0 ? "fresh" : "nimbolo";
+        std::vector<std::string> values;
+        std::vector<IniFile::Assignment> batch;
+        const int writes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < writes; ++i) {
+            values.push_back("v" + std::to_string(i));
+        }
+        for (int i = 0; i < writes; ++i) {
+            batch.push_back({keys[random() % keys.size()], values[static_cast<std::size_t>(i)]});
+        }
+
+        IniFile oneByOne = IniFile::Parse(text);
+        for (const IniFile::Assignment& write : batch) {
+            ASSERT_TRUE(oneByOne.SetValue(section, write.key, write.value));
+        }
+        IniFile together = IniFile::Parse(text);
+        ASSERT_TRUE(together.SetValues(section, batch));
+        ASSERT_EQ(together.Text(), oneByOne.Text()) << testing::PrintToString(text);
+
+        const std::vector<std::string_view> wanted(keys.begin(), keys.end());
+        const auto found = together.Values(section, wanted);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            ASSERT_EQ(found[k], together.Value(section, keys[k])) << testing::PrintToString(text);
+        }
+    }
+}
+
+TEST(IniBatchWrite, ARefusedValueChangesNothing) {
+    const std::string before = "[nimbolo]\nA=1\n";
+    IniFile file = IniFile::Parse(before);
+    const std::vector<IniFile::Assignment> batch{{"A", "2"}, {"B", "x\ny"}};
+    EXPECT_FALSE(file.SetValues("nimbolo", batch));
+    EXPECT_EQ(file.Text(), before);
+}
+
 } // namespace
 } // namespace nimbolo

@@ -461,6 +461,35 @@ TEST_F(SettingsFileTest, ValueWithALineBreakFailsAndLeavesTheOldFileWhole) {
     EXPECT_TRUE(Leftovers(folder.Path(), "nimbolo.ini").empty());
 }
 
+// A file marked read-only (directly or at the end of a link) keeps its bytes
+// and its mode: a save in a writable folder could rename a new file over it,
+// but the mark says it is not to be changed. No write bit at all binds the
+// superuser too.
+TEST_F(SettingsFileTest, ReadOnlyFileIsNotReplacedAndTheSaveSaysWhy) {
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "ThroughALink" : "TheFileItself");
+        const std::string real = folder.File(throughLink ? "real.ini" : "nimbolo.ini");
+        const std::string old = "[nimbolo]\nPlayspeed=12\n";
+        WriteFile(real, old);
+        ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+        if (throughLink) {
+            std::filesystem::create_symlink("real.ini", file);
+        }
+        const SaveResult result = SaveSettings(UnusualSettings(), file);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.Reason.find(file), std::string::npos) << result.Reason;
+        EXPECT_NE(result.Reason.find("read-only"), std::string::npos) << result.Reason;
+        EXPECT_EQ(ReadFile(real), old);
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+        EXPECT_EQ(Load().Playspeed, 12);
+        std::filesystem::remove(file);
+        std::filesystem::remove(real);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a temporary file was left behind";
+    }
+}
+
 TEST_F(SettingsFileTest, SuccessfulSaveLeavesNoTemporaryFile) {
     WriteFile(file, "[nimbolo]\n");
     ASSERT_TRUE(SaveSettings(UnusualSettings(), file));

@@ -19,7 +19,6 @@
 #include "windows/X11PreviewWindow.h"
 #include "windows/X11ShowWindow.h"
 
-
 #include <gtest/gtest.h>
 
 // Xlib's macros come after GoogleTest's and Qt's headers.
@@ -62,8 +61,8 @@ Settings MessageSettings() {
 std::int32_t HeightAtPixels(const Settings& settings, int pixels) {
     PictureBox box;
     box.SetFontName(settings.UserFntNm);
-    box.SetFontBold(TextToBool(settings.UserFntBd));
-    box.SetFontItalic(TextToBool(settings.UserFntIt));
+    box.SetFontBold(settings.UserFntBd.Get());
+    box.SetFontItalic(settings.UserFntIt.Get());
     box.SetFontSize(pixels * 0.75);
     return static_cast<std::int32_t>(std::lround(box.TextHeight(Message)));
 }
