@@ -1,5 +1,7 @@
-// The full-screen show window over Xlib: creation, placement on the primary
-// screen, input (focus, grabs, the exit events), the pointer and the frames.
+// The full-screen show window over Xlib: creation, placement over the whole
+// screen (followed when it grows or shrinks), focus and grabs, the monitors'
+// panes and the frames. Its input is translated in X11ShowInput, its pointer
+// drawn by X11ShowCursor.
 #include "windows/X11ShowWindow.h"
 
 #include "common/ProgramIdentity.h"
@@ -10,13 +12,14 @@
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11Resources.h"
 #include "windows/X11FrameWindow.h"
+#include "windows/X11ShowCursor.h"
+#include "windows/X11ShowInput.h"
 
 #include <QTimer>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,10 +29,6 @@
 
 namespace nimbolo {
 namespace {
-
-// Xlib's event names clash with the form's handlers of the same names.
-constexpr int XKeyPressEvent = KeyPress;
-#undef KeyPress
 
 constexpr long ShowEventMask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
                                ExposureMask | StructureNotifyMask | VisibilityChangeMask;
@@ -52,31 +51,6 @@ void SetAtomList(Display* display, Window window, const char* name, const std::v
     }
     XChangeProperty(display, window, XInternAtom(display, name, False), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-}
-
-// Mouse buttons as the form's events know them: 1 left, 2 right, 4 middle.
-int FormButton(unsigned xButton) {
-    switch (xButton) {
-    case Button1:
-        return 1;
-    case Button2:
-        return 4;
-    case Button3:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-int FormButtons(unsigned state) {
-    return ((state & Button1Mask) != 0 ? 1 : 0) | ((state & Button3Mask) != 0 ? 2 : 0) |
-           ((state & Button2Mask) != 0 ? 4 : 0);
-}
-
-// Shift state: 1 shift, 2 control, 4 alt.
-int FormShift(unsigned state) {
-    return ((state & ShiftMask) != 0 ? 1 : 0) | ((state & ControlMask) != 0 ? 2 : 0) |
-           ((state & Mod1Mask) != 0 ? 4 : 0);
 }
 
 } // namespace
@@ -107,12 +81,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
 
-    // An empty cursor for the hidden pointer.
-    char empty = 0;
-    const Pixmap blank = XCreateBitmapFromData(x, window_, &empty, 1, 1);
-    XColor black{};
-    blankCursor_ = XCreatePixmapCursor(x, blank, blank, &black, &black, 0, 0);
-    XFreePixmap(x, blank);
+    cursor_ = std::make_unique<X11ShowCursor>(x, window_);
     XSync(x, False);
 
     // The first monitor's pane; the show places it and adds the others.
@@ -122,6 +91,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     pump_.Register(root, [this](const XEvent& event) {
         if (monitors_->IsChange(event)) {
             monitorsChanged_ = true;
+            FollowScreenSize();
         }
     });
     visibility_ =
@@ -152,11 +122,7 @@ X11ShowWindow::~X11ShowWindow() {
     display_->Trapped([&] {
         ReleaseInput();
         XDestroyWindow(x, window_);
-        for (const unsigned long cursor : {blankCursor_, arrowCursor_, watchCursor_}) {
-            if (cursor != 0) {
-                XFreeCursor(x, cursor);
-            }
-        }
+        cursor_.reset();
         if (colormap_ != 0) {
             XFreeColormap(x, colormap_);
         }
@@ -267,28 +233,25 @@ void X11ShowWindow::SetMousePointer(MousePointer pointer) {
 }
 
 // The pointer over the window is set when the window shows and follows every
-// change while it is up. The arrow and the hourglass come from the cursor
-// theme (files to read and decode), so each is made the first time it would
-// show: a show that hides the pointer before its window comes up needs
-// neither.
+// change while it is up.
 void X11ShowWindow::UpdateCursor() {
     if (!shown_) {
         return;
     }
-    Display* x = display_->Handle();
-    const auto themed = [x](unsigned long& cursor, unsigned shape) {
-        if (cursor == 0) {
-            cursor = XCreateFontCursor(x, shape);
-        }
-        return cursor;
-    };
-    unsigned long cursor = blankCursor_;
-    if (pointer_.PointerVisible()) {
-        cursor = shape_ == MousePointer::Hourglass ? themed(watchCursor_, XC_watch)
-                                                   : themed(arrowCursor_, XC_left_ptr);
-    }
-    XDefineCursor(x, window_, cursor);
+    cursor_->Define(pointer_.PointerVisible(), shape_);
     Flush();
+}
+
+void X11ShowWindow::FollowScreenSize() {
+    // The server's size, not Xlib's copy: a resize that RandR does not
+    // announce still shows in the root's configuration.
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(display_->Handle(), DefaultRootWindow(display_->Handle()), &root) != 0 &&
+        root.width > 0 && root.height > 0) {
+        screenWidth_ = root.width;
+        screenHeight_ = root.height;
+    }
+    pump_.DeliverQueuedLater();
 }
 
 void X11ShowWindow::Show() {
@@ -450,27 +413,8 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
     default:
         break;
     }
-    if (form_ == nullptr || !shown_) {
-        return;
-    }
-    if (event.type == XKeyPressEvent) {
-        XKeyEvent key = event.xkey;
-        form_->KeyDown(static_cast<int>(key.keycode), FormShift(key.state));
-        char text[8];
-        KeySym symbol = 0;
-        if (XLookupString(&key, text, sizeof text, &symbol, nullptr) > 0) {
-            form_->KeyPress(static_cast<unsigned char>(text[0]));
-        }
-    } else if (event.type == ButtonPress) {
-        // Wheel turns are not clicks.
-        const int button = FormButton(event.xbutton.button);
-        if (button != 0) {
-            form_->MouseDown(button, FormShift(event.xbutton.state), static_cast<float>(event.xbutton.x),
-                             static_cast<float>(event.xbutton.y));
-        }
-    } else if (event.type == MotionNotify) {
-        form_->MouseMove(FormButtons(event.xmotion.state), FormShift(event.xmotion.state),
-                         static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y));
+    if (form_ != nullptr && shown_) {
+        DeliverShowInput(event, *form_);
     }
 }
 

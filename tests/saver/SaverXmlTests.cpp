@@ -224,7 +224,7 @@ TEST(SaverDescriptionForHosts, AValueOutsideAWidgetsRangeIsRefused) {
             arguments.push_back("--help");
             const RunResult result = RunProgram("/usr/bin/env", arguments, 20s);
             EXPECT_EQ(result.ExitStatus, std::optional<int>(1)) << widget.id << " at " << value;
-            EXPECT_NE(result.Errors.find("Usage:"), std::string::npos) << result.Errors;
+            EXPECT_NE(result.Errors.find(value), std::string::npos) << result.Errors;
         }
     }
 }
