@@ -74,9 +74,13 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     SetTextProperty(x, window_, "_NET_WM_NAME", "UTF8_STRING", title);
     XClassHint classHint{const_cast<char*>("nimbolo"), const_cast<char*>("Nimbolo")};
     XSetClassHint(x, window_, &classHint);
+    // No _NET_WM_STATE_FULLSCREEN: the window places itself over the whole
+    // screen, and a window manager that reads the state of an
+    // override-redirect window would try to make it fullscreen itself
+    // (weston's Xwayland window manager then aborts on a window it never
+    // framed).
     SetAtomList(x, window_, "_NET_WM_STATE",
-                {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                 "_NET_WM_STATE_SKIP_PAGER"});
+                {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     const long pid = static_cast<long>(getpid());
     XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
