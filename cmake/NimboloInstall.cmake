@@ -56,8 +56,47 @@ foreach(entry ${nimbolo_desktop_entries})
     ")
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/man/nimbolo-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Manual pages and the changelog go out compressed as Debian wants them: gzip
+# at its best, without a name or time stamp, so that a rebuild is identical.
+find_program(NIMBOLO_GZIP gzip REQUIRED)
+function(nimbolo_gzip source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${nimbolo_staging}/gz
+        COMMAND ${NIMBOLO_GZIP} -9nc ${source} > ${output}
+        DEPENDS ${source}
+        COMMENT "Compressing ${output}")
+endfunction()
+set(nimbolo_compressed)
+foreach(page nimbolo.1 nimbolo-saver.6)
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+    nimbolo_gzip(${PROJECT_SOURCE_DIR}/resources/man/${page} ${nimbolo_staging}/gz/${page}.gz)
+    list(APPEND nimbolo_compressed ${nimbolo_staging}/gz/${page}.gz)
+    install(FILES ${nimbolo_staging}/gz/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+# The package's maintainer: packagers set NIMBOLO_MAINTAINER, or Debian's
+# DEBFULLNAME and DEBEMAIL, as dch reads them.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+    set(nimbolo_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+    set(nimbolo_default_maintainer "The Nimbolo developers <nimbolo@users.noreply.github.com>")
+endif()
+set(NIMBOLO_MAINTAINER "${nimbolo_default_maintainer}" CACHE STRING
+    "Name and mail address of the Debian package's maintainer")
+
+# The changelog (a native package's, in Debian's format) names the maintainer.
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${nimbolo_staging}/changelog @ONLY)
+nimbolo_gzip(${nimbolo_staging}/changelog ${nimbolo_staging}/gz/changelog.gz)
+list(APPEND nimbolo_compressed ${nimbolo_staging}/gz/changelog.gz)
+add_custom_target(nimbolo_compressed ALL DEPENDS ${nimbolo_compressed})
+install(FILES ${nimbolo_staging}/gz/changelog.gz ${PROJECT_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION ${nimbolo_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME nimbolo)
+
+# What software centres list (AppStream): the settings program's entry.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/metainfo/io.github.nimbolo.Nimbolo.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icon: the drawing itself, and bitmaps rendered from it where a
 # converter is at hand.
@@ -81,7 +120,6 @@ if(NIMBOLO_RSVG_CONVERT)
     add_custom_target(nimbolo_icons ALL DEPENDS ${nimbolo_icon_pngs})
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${nimbolo_doc_dir})
 
 # `make package`: a Debian package of the same tree. It keeps the configured
 # prefix, because the programs know their installed folders from it (`make
@@ -91,19 +129,30 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${nimbolo_doc_dir})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nimbolo)
 set(CPACK_PACKAGE_VENDOR "the Nimbolo developers")
-set(CPACK_PACKAGE_CONTACT "the Nimbolo developers <nimbolo@localhost>")
+set(CPACK_PACKAGE_CONTACT "${NIMBOLO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "warp-field screen saver for X11")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Copies of a message, or of a picture, fly out of the centre of the screen over a streaming field of stars. Includes a saver program for xscreensaver, mate-screensaver, xfce4-screensaver and xsecurelock, and a setup dialog.")
+# Lines of at most 80 characters, as Debian's descriptions are.
+set(CPACK_PACKAGE_DESCRIPTION "Copies of a message, or of a picture, fly out of the centre of the screen
+over a streaming field of stars. A setup dialog with a live preview chooses
+the message, its font and colours, or the picture, and how many copies and
+stars fly and how fast.
+The saver program runs under xscreensaver, mate-screensaver,
+xfce4-screensaver and xsecurelock.")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/nimbolo/nimbolo")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip does it: no symbols, and no compiler notes (.comment).
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripPackage.cmake)
+set(CPACK_NIMBOLO_STRIP ${CMAKE_STRIP})
+set(CPACK_NIMBOLO_STRIP_PROGRAMS "${CMAKE_INSTALL_BINDIR}/nimbolo;${CMAKE_INSTALL_BINDIR}/nimbolo-saver")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Picture files need the image plugins (WebP, TIFF, GIF, ICO...) and SVG's;
 # a colour emoji font draws emoji in a message in their colours.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-noto-color-emoji")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xfce4-screensaver | xsecurelock")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
+# The image menu's "Edit" opens the picture with xdg-open when it is there.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xfce4-screensaver | xsecurelock, xdg-utils")
 include(CPack)

@@ -3,6 +3,7 @@
 # present. Safe to run again at any time.
 #
 #   scripts/install-deps.sh build   what building the programs and the package needs
+#   scripts/install-deps.sh run     the build set and what `make run` needs
 #   scripts/install-deps.sh test    everything: the build set and what the tests,
 #                                   benchmarks and fuzzers need (the default)
 set -euo pipefail
@@ -23,6 +24,9 @@ build_packages=(
     # the icon's bitmaps, dpkg-shlibdeps (dpkg-dev, file) for the package's dependencies
     librsvg2-bin dpkg-dev file
 )
+
+# `make run` without a display: a virtual one, and a screenshot of it.
+run_packages=(xvfb x11-utils imagemagick fonts-dejavu-core)
 
 # Running the tests, benchmarks and fuzzers.
 test_packages=(
@@ -50,13 +54,18 @@ test_packages=(
     # message tests (Arabic and Hebrew come with DejaVu Sans); fonts made by
     # two foundries, and a symbol and a dingbat font, for the font chooser's tests.
     fonts-wqy-microhei fonts-noto-color-emoji fonts-urw-base35
+    # The package's checks: lintian, and the AppStream metainfo's validator.
+    lintian appstream
+    # A Wayland desktop: the show under weston's Xwayland (headless).
+    weston xwayland
 )
 
 case "$set_name" in
 build) packages=("${build_packages[@]}") ;;
-test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+run) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+test) packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
 *)
-    echo "Usage: $0 [build|test]" >&2
+    echo "Usage: $0 [build|run|test]" >&2
     exit 2
     ;;
 esac

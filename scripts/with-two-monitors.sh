@@ -3,7 +3,9 @@
 # Xephyr server with Xinerama and two screens (1920x1080 and 1280x1024 unless
 # NIMBOLO_MONITOR_SCREENS names others, e.g. "1024x768 800x600"), shown inside
 # a private Xvfb. Both servers are stopped when the command ends. The command
-# sees the nested server's DISPLAY.
+# sees the nested server's DISPLAY. With NIMBOLO_MONITOR_RESIZABLE=1 the nested
+# server has one screen whose size RandR can change (Xephyr -resizeable, up to
+# 1600x1200, without Xinerama, which would turn RandR off).
 set -euo pipefail
 
 read -r -a screens <<< "${NIMBOLO_MONITOR_SCREENS:-1920x1080 1280x1024}"
@@ -45,9 +47,16 @@ start_server() {
     server_display=":$number"
 }
 
+nested_options=(+xinerama "${screen_options[@]}")
+if [ -n "${NIMBOLO_MONITOR_RESIZABLE:-}" ]; then
+    nested_options=(-resizeable "${screen_options[0]}" "${screen_options[1]}")
+    host_width=1600
+    host_height=1200
+fi
+
 start_server "virtual (Xvfb)" Xvfb -screen 0 "${host_width}x${host_height}x24"
 DISPLAY="$server_display" start_server "nested two-monitor (Xephyr)" \
-    Xephyr +xinerama "${screen_options[@]}" -no-host-grab +extension MIT-SHM
+    Xephyr "${nested_options[@]}" -no-host-grab +extension MIT-SHM
 export DISPLAY="$server_display"
 unset NIMBOLO_FORCE_XVFB
 "$@"

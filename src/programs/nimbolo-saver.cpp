@@ -1,13 +1,15 @@
 // The nimbolo-saver executable, started by screen-saver hosts: reads its
 // command line, then runs the show inside the host's window (or the root
-// window) until the window goes or a stop signal comes. It shows no dialog:
-// a problem is one line on standard error.
+// window, or a window of its own when no host started it) until the window
+// goes or a stop signal comes. It shows no dialog: a problem is one line on
+// standard error.
 #include "common/CommonRoutines.h"
 #include "common/Random.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
 #include "engine/StartShow.h"
 #include "platform/linux/ProgramLocation.h"
+#include "platform/picture/PictureFile.h"
 #include "platform/qt/QtMessages.h"
 #include "platform/qt/QtSystemServices.h"
 #include "platform/x11/X11Display.h"
@@ -16,10 +18,13 @@
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 #include "startup/SaverCommandLine.h"
+#include "startup/Usage.h"
 #include "windows/HostedForm.h"
 #include "windows/X11HostedWindow.h"
+#include "windows/X11OwnWindow.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <X11/Xlib.h>
 
@@ -37,10 +42,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef NIMBOLO_VERSION
-#define NIMBOLO_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -93,6 +94,20 @@ void WarnIfUnreadable(const char* program, const std::string& path) {
     }
 }
 
+// Why a file given with --picture is no picture at all, or empty when its
+// content is one of the formats the show reads. Only the first bytes are
+// read: whether the picture decodes is the show's business (a broken one
+// leaves stars).
+std::string NotAPictureReason(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(true);
+    if (!AcceptedPictureFormat(reader.format())) {
+        return reader.error() == QImageReader::FileNotFoundError ? "it cannot be read"
+                                                                 : "it is not a picture of a kind it shows";
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,13 +125,19 @@ int main(int argc, char** argv) {
         std::fputs(SaverUsage(program).c_str(), stdout);
         return 0;
     case SaverAction::Version:
-        std::printf("nimbolo-saver %s\n", NIMBOLO_VERSION);
+        std::fputs(VersionLine("nimbolo-saver").c_str(), stdout);
         return 0;
     case SaverAction::Refuse:
-        std::fprintf(stderr, "%s: %s\n%s", program, command.Problem.c_str(), SaverUsage(program).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", program, command.Problem.c_str(), TryHelpLine(program).c_str());
         return 1;
     case SaverAction::Run:
         break;
+    }
+    if (const auto picture = command.Overrides.Picture()) {
+        if (const std::string reason = NotAPictureReason(*picture); !reason.empty()) {
+            std::fprintf(stderr, "%s: --picture '%s': %s\n", program, picture->c_str(), reason.c_str());
+            return 1;
+        }
     }
 
     std::shared_ptr<X11Display> display = X11Display::Open();
@@ -125,11 +146,11 @@ int main(int argc, char** argv) {
                      DisplayUnavailableReason().c_str());
         return 1;
     }
-    const unsigned long host = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
     // A window the show cannot draw into is refused at once, not run blind.
-    if (const DrawableVerdict verdict = CheckDrawable(*display, host);
+    const unsigned long checked = command.Window ? *command.Window : DefaultRootWindow(display->Handle());
+    if (const DrawableVerdict verdict = CheckDrawable(*display, checked);
         verdict.check == DrawableCheck::Refused) {
-        std::fprintf(stderr, "%s: window 0x%lx %s\n", program, host, verdict.reason.c_str());
+        std::fprintf(stderr, "%s: window 0x%lx %s\n", program, checked, verdict.reason.c_str());
         return 1;
     }
 
@@ -144,6 +165,15 @@ int main(int argc, char** argv) {
     QGuiApplication application(qtArgc, qtArgv);
 
     X11EventPump pump(*display);
+    std::unique_ptr<X11OwnWindow> own;
+    if (command.OwnWindow) {
+        own = X11OwnWindow::Open(display, pump);
+        if (!own) {
+            std::fprintf(stderr, "%s: the X server refused a window of its own\n", program);
+            return 1;
+        }
+    }
+    const unsigned long host = own ? own->DrawingWindow() : checked;
     std::unique_ptr<X11HostedWindow> window = X11HostedWindow::Open(display, pump, host);
     if (!window) {
         std::fprintf(stderr, "%s: there is no window 0x%lx to draw into\n", program, host);

@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 #include "startup/Main.h"
+#include "startup/Usage.h"
 #include "windows/StopSignals.h"
 #include "windows/X11SaverWindows.h"
 
@@ -83,6 +84,17 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version answer without a display, as any command does.
+    switch (ProgramInformationRequest(ArgumentText(argc, argv))) {
+    case InformationRequest::Help:
+        std::fputs(ProgramUsage("nimbolo").c_str(), stdout);
+        return 0;
+    case InformationRequest::Version:
+        std::fputs(VersionLine("nimbolo").c_str(), stdout);
+        return 0;
+    case InformationRequest::Mode:
+        break;
+    }
     // From here on a stop signal ends the process promptly, whatever it does.
     StopSignals::InstallForProcess();
     auto display = X11Display::Open();

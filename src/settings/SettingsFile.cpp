@@ -85,9 +85,9 @@ std::string FieldText(const Settings& settings, const SettingsKey& key) {
 }
 
 // The keys' names in the order of the table.
-const std::array<std::string_view, 19>& KeyNames() {
-    static const std::array<std::string_view, 19> names = [] {
-        std::array<std::string_view, 19> list{};
+const std::array<std::string_view, SettingsKeys.size()>& KeyNames() {
+    static const std::array<std::string_view, SettingsKeys.size()> names = [] {
+        std::array<std::string_view, SettingsKeys.size()> list{};
         for (std::size_t k = 0; k < SettingsKeys.size(); ++k) {
             list[k] = SettingsKeys[k].name;
         }

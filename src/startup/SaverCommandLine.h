@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbolo {
@@ -14,41 +15,34 @@ namespace nimbolo {
 struct Settings;
 
 enum class SaverAction {
-    Run,     // draw into Window (or the root window when it is empty)
+    Run,     // draw into Window, the root window, or a window of its own
     Help,    // print the usage on standard output, exit 0
     Version, // print the version on standard output, exit 0
-    Refuse,  // print Problem and the usage on standard error, exit 1
+    Refuse,  // print Problem and a pointer to --help on standard error, exit 1
 };
 
-// The settings that options change for one run; an option not given leaves
-// the settings file's value. Numbers are within the setup dialog's ranges.
+// One row of the option table (SaverCommandLine.cpp).
+struct SaverOption;
+
+// The settings that options change for one run, in the order given, each with
+// its value as checked (a number within the setup dialog's range, a colour as
+// 0x00BBGGRR in decimal, a picture as an absolute path, a message with its
+// blanks folded). An option not given leaves the settings file's value.
 struct SaverOverrides {
-    std::optional<std::string> Text;
-    std::optional<std::string> Font;
-    std::optional<std::int16_t> FontSize;
-    std::optional<bool> Bold;
-    std::optional<bool> Italic;
-    std::optional<bool> Underline;
-    std::optional<bool> Strikeout;
-    std::optional<std::uint32_t> Colour; // 0x00BBGGRR
-    std::optional<bool> Shadow;
-    std::optional<bool> RandomColours;
-    std::optional<std::int16_t> Copies;
-    std::optional<std::int16_t> Stars;
-    std::optional<bool> Starfield;
-    std::optional<std::int16_t> Speed;
-    std::optional<bool> Stock;
-    std::optional<std::string> Picture; // an absolute path to an existing file
-    std::optional<bool> Transparent;
-    std::optional<bool> Smooth;
+    std::vector<std::pair<const SaverOption*, std::string>> Changes;
+
+    // The picture file, when --picture was given.
+    std::optional<std::string> Picture() const;
 
     bool operator==(const SaverOverrides&) const = default;
 };
 
 struct SaverCommand {
     SaverAction Action = SaverAction::Refuse;
-    // The window to draw into; empty with Run means the root window.
+    // The window to draw into; empty with Run means the root window, or a
+    // window of the saver's own with OwnWindow.
     std::optional<std::uint32_t> Window;
+    bool OwnWindow = false;
     // With Refuse: one line saying what is wrong.
     std::string Problem;
     SaverOverrides Overrides;
@@ -57,25 +51,28 @@ struct SaverCommand {
 // Reads the arguments after the program's name. `hostWindow` is the value of
 // $XSCREENSAVER_WINDOW when it is set: it names the window for --root and for
 // a command line without a window option; --window-id names one directly.
-// --help answers Help only when every other argument is valid, so that a host
-// can check a command line with `ARGS --help`.
+// Without any of the three the saver opens a window of its own, as the hacks
+// of xscreensaver do when started by hand. --help answers Help only when
+// every other argument is valid, so that a host can check a command line
+// with `ARGS --help`.
 SaverCommand ParseSaverCommandLine(const std::vector<std::string>& arguments,
                                    const std::optional<std::string>& hostWindow);
 
 // Puts the overrides into the settings in the form the setup dialog writes
-// them. A picture makes the picture fly; a message without one makes text fly.
+// them. A picture makes the picture fly, wherever --text stands; a message
+// without one makes text fly.
 void ApplySaverOverrides(const SaverOverrides& overrides, Settings& settings);
 
 // A window id as hosts write it: hexadecimal with 0x, or decimal; X window
 // ids are non-zero and fit 32 bits. Empty for anything else.
 std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
-// A colour as X11 programs take it: #rgb, #rrggbb, or a name from the X
-// colour database (any case, spaces ignored); also rrggbb without the '#'.
-// 0x00BBGGRR, or empty.
-std::optional<std::uint32_t> ParseColour(std::string_view text);
+// A message as a host passes it: xscreensaver wraps a long command line
+// inside a quoted value, so runs of blanks and tabs become one space, and
+// blanks at either end go.
+std::string FoldBlanks(std::string_view text);
 
-// The usage text, with the program's name.
-std::string SaverUsage(std::string_view program);
+// Every option the command line knows, without dashes, in table order.
+std::vector<std::string_view> SaverOptionNames();
 
 } // namespace nimbolo

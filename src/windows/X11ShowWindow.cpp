@@ -1,5 +1,7 @@
-// The full-screen show window over Xlib: creation, placement on the primary
-// screen, input (focus, grabs, the exit events), the pointer and the frames.
+// The full-screen show window over Xlib: creation, placement over the whole
+// screen (followed when it grows or shrinks), focus and grabs, the monitors'
+// panes and the frames. Its input is translated in X11ShowInput, its pointer
+// drawn by X11ShowCursor.
 #include "windows/X11ShowWindow.h"
 
 #include "common/ProgramIdentity.h"
@@ -8,13 +10,14 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventPump.h"
 #include "windows/X11FrameWindow.h"
+#include "windows/X11ShowCursor.h"
+#include "windows/X11ShowInput.h"
 
 #include <QTimer>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +27,6 @@
 
 namespace nimbolo {
 namespace {
-
-// Xlib's event names clash with the form's handlers of the same names.
-constexpr int XKeyPressEvent = KeyPress;
-#undef KeyPress
 
 constexpr long ShowEventMask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
                                ExposureMask | StructureNotifyMask | VisibilityChangeMask;
@@ -52,31 +51,6 @@ void SetAtomList(Display* display, Window window, const char* name, const std::v
                     reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
 }
 
-// Mouse buttons as the form's events know them: 1 left, 2 right, 4 middle.
-int FormButton(unsigned xButton) {
-    switch (xButton) {
-    case Button1:
-        return 1;
-    case Button2:
-        return 4;
-    case Button3:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-int FormButtons(unsigned state) {
-    return ((state & Button1Mask) != 0 ? 1 : 0) | ((state & Button3Mask) != 0 ? 2 : 0) |
-           ((state & Button2Mask) != 0 ? 4 : 0);
-}
-
-// Shift state: 1 shift, 2 control, 4 alt.
-int FormShift(unsigned state) {
-    return ((state & ShiftMask) != 0 ? 1 : 0) | ((state & ControlMask) != 0 ? 2 : 0) |
-           ((state & Mod1Mask) != 0 ? 4 : 0);
-}
-
 } // namespace
 
 X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& pump,
@@ -98,19 +72,18 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     SetTextProperty(x, window_, "_NET_WM_NAME", "UTF8_STRING", title);
     XClassHint classHint{const_cast<char*>("nimbolo"), const_cast<char*>("Nimbolo")};
     XSetClassHint(x, window_, &classHint);
+    // No _NET_WM_STATE_FULLSCREEN: the window places itself over the whole
+    // screen, and a window manager that reads the state of an
+    // override-redirect window would try to make it fullscreen itself
+    // (weston's Xwayland window manager then aborts on a window it never
+    // framed).
     SetAtomList(x, window_, "_NET_WM_STATE",
-                {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                 "_NET_WM_STATE_SKIP_PAGER"});
+                {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     const long pid = static_cast<long>(getpid());
     XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
 
-    // An empty cursor for the hidden pointer.
-    char empty = 0;
-    const Pixmap blank = XCreateBitmapFromData(x, window_, &empty, 1, 1);
-    XColor black{};
-    blankCursor_ = XCreatePixmapCursor(x, blank, blank, &black, &black, 0, 0);
-    XFreePixmap(x, blank);
+    cursor_ = std::make_unique<X11ShowCursor>(x, window_);
     XSync(x, False);
 
     // Only the display's sleep stops the show's drawing (see Visibility).
@@ -122,6 +95,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     pump_.Register(root, [this](const XEvent& event) {
         if (monitors_->IsChange(event)) {
             monitorsChanged_ = true;
+            FollowScreenSize();
         }
     });
 
@@ -147,11 +121,7 @@ X11ShowWindow::~X11ShowWindow() {
     display_->Trapped([&] {
         ReleaseInput();
         XDestroyWindow(x, window_);
-        for (const unsigned long cursor : {blankCursor_, arrowCursor_, watchCursor_}) {
-            if (cursor != 0) {
-                XFreeCursor(x, cursor);
-            }
-        }
+        cursor_.reset();
         if (colormap_ != 0) {
             XFreeColormap(x, colormap_);
         }
@@ -254,28 +224,25 @@ void X11ShowWindow::SetMousePointer(MousePointer pointer) {
 }
 
 // The pointer over the window is set when the window shows and follows every
-// change while it is up. The arrow and the hourglass come from the cursor
-// theme (files to read and decode), so each is made the first time it would
-// show: a show that hides the pointer before its window comes up needs
-// neither.
+// change while it is up.
 void X11ShowWindow::UpdateCursor() {
     if (!shown_) {
         return;
     }
-    Display* x = display_->Handle();
-    const auto themed = [x](unsigned long& cursor, unsigned shape) {
-        if (cursor == 0) {
-            cursor = XCreateFontCursor(x, shape);
-        }
-        return cursor;
-    };
-    unsigned long cursor = blankCursor_;
-    if (pointer_.PointerVisible()) {
-        cursor = shape_ == MousePointer::Hourglass ? themed(watchCursor_, XC_watch)
-                                                   : themed(arrowCursor_, XC_left_ptr);
-    }
-    XDefineCursor(x, window_, cursor);
+    cursor_->Define(pointer_.PointerVisible(), shape_);
     Flush();
+}
+
+void X11ShowWindow::FollowScreenSize() {
+    // The server's size, not Xlib's copy: a resize that RandR does not
+    // announce still shows in the root's configuration.
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(display_->Handle(), DefaultRootWindow(display_->Handle()), &root) != 0 &&
+        root.width > 0 && root.height > 0) {
+        screenWidth_ = root.width;
+        screenHeight_ = root.height;
+    }
+    pump_.DeliverQueuedLater();
 }
 
 void X11ShowWindow::Show() {
@@ -437,27 +404,8 @@ void X11ShowWindow::OnEvent(const XEvent& event) {
     default:
         break;
     }
-    if (form_ == nullptr || !shown_) {
-        return;
-    }
-    if (event.type == XKeyPressEvent) {
-        XKeyEvent key = event.xkey;
-        form_->KeyDown(static_cast<int>(key.keycode), FormShift(key.state));
-        char text[8];
-        KeySym symbol = 0;
-        if (XLookupString(&key, text, sizeof text, &symbol, nullptr) > 0) {
-            form_->KeyPress(static_cast<unsigned char>(text[0]));
-        }
-    } else if (event.type == ButtonPress) {
-        // Wheel turns are not clicks.
-        const int button = FormButton(event.xbutton.button);
-        if (button != 0) {
-            form_->MouseDown(button, FormShift(event.xbutton.state), static_cast<float>(event.xbutton.x),
-                             static_cast<float>(event.xbutton.y));
-        }
-    } else if (event.type == MotionNotify) {
-        form_->MouseMove(FormButtons(event.xmotion.state), FormShift(event.xmotion.state),
-                         static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y));
+    if (form_ != nullptr && shown_) {
+        DeliverShowInput(event, *form_);
     }
 }
 

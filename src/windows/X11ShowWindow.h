@@ -3,7 +3,8 @@
 // shows) that takes the focus and grabs keyboard and pointer while shown,
 // hides the pointer as the display count says, and shows each monitor's
 // frames in a child window of that monitor's place, each frame with one copy
-// (MIT-SHM where the server has it). The monitors are watched for changes.
+// (MIT-SHM where the server has it). The monitors and the screen's size are
+// watched for changes.
 #pragma once
 
 #include "platform/x11/X11Monitors.h"
@@ -22,6 +23,7 @@ namespace nimbolo {
 
 class PointerDisplayCount;
 class X11Display;
+class X11ShowCursor;
 class X11EventPump;
 
 class X11ShowWindow final : public ShowFormWindow {
@@ -81,6 +83,8 @@ private:
     void ReleaseInput();
     void RestoreFocus();
     void UpdateCursor();
+    // The root window's size changed, or may have: the screen is its new size.
+    void FollowScreenSize();
     // Sends what is buffered; events the flush read in get dispatched later.
     void Flush();
 
@@ -92,10 +96,7 @@ private:
     unsigned long window_ = 0;
     unsigned long previousFocus_ = 0;
     unsigned long colormap_ = 0;
-    unsigned long blankCursor_ = 0;
-    // Made when first shown (0 until then).
-    unsigned long arrowCursor_ = 0;
-    unsigned long watchCursor_ = 0;
+    std::unique_ptr<X11ShowCursor> cursor_;
     int pointerListener_ = 0;
     MousePointer shape_ = MousePointer::Default;
 

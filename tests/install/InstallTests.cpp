@@ -1,8 +1,9 @@
 // The installed tree: `cmake --install` into a temporary DESTDIR, for the
-// Debian prefix and for another one, must give every file the hosts and the
-// desktop look for, with links and desktop entries that point into the same
-// tree; the manual pages must render cleanly; the installed nimbolo must find
-// its help; and the Debian package must hold the same tree.
+// Debian prefix and for another one, must give every file the hosts, the
+// desktop and the software centres look for, with links and desktop entries
+// that point into the same tree; the manual pages must render cleanly; the
+// installed nimbolo must find its help; and the Debian package must hold the
+// same tree and pass lintian.
 #include "install/InstalledTree.h"
 #include "startup/Main.h"
 #include "support/ChildProcess.h"
@@ -77,10 +78,13 @@ const std::vector<ExpectedEntry>& ExpectedTree() {
         {"share/xscreensaver/config/nimbolo.xml", Kind::File},
         {"share/applications/screensavers/nimbolo.desktop", Kind::File},
         {"share/applications/nimbolo.desktop", Kind::File},
-        {"share/man/man1/nimbolo.1", Kind::File},
-        {"share/man/man6/nimbolo-saver.6", Kind::File},
+        {"share/man/man1/nimbolo.1.gz", Kind::File},
+        {"share/man/man6/nimbolo-saver.6.gz", Kind::File},
         {"share/icons/hicolor/scalable/apps/nimbolo.svg", Kind::File},
-        {"share/doc/nimbolo/LICENSE", Kind::File},
+        {"share/metainfo/io.github.nimbolo.Nimbolo.metainfo.xml", Kind::File},
+        {"share/doc/nimbolo/copyright", Kind::File},
+        {"share/doc/nimbolo/changelog.gz", Kind::File},
+        {"share/lintian/overrides/nimbolo", Kind::File},
     };
     return rows;
 }
@@ -138,8 +142,36 @@ TEST_P(InstallTest, EveryFileLinkAndEntryLiesWhereTheHostsLook) {
         expected.insert(bitmap);
     }
     EXPECT_EQ(TreeEntries(tree.Staged("")), expected);
-    EXPECT_EQ(ReadAll(tree.Staged("share/doc/nimbolo/LICENSE")),
-              ReadAll(Env("NIMBOLO_SOURCE_DIR") + "/LICENSE"));
+}
+
+// The licence text of Debian's copyright file (its one License paragraph,
+// continuation lines unindented, " ." as an empty line) is the LICENSE file's.
+TEST_P(InstallTest, TheCopyrightFileCarriesTheLicence) {
+    const InstalledTree tree(GetParam());
+    ASSERT_TRUE(tree.Installed()) << tree.Log();
+    std::istringstream copyright(ReadAll(tree.Staged("share/doc/nimbolo/copyright")));
+    std::string line;
+    std::string licence;
+    bool inLicence = false;
+    while (std::getline(copyright, line)) {
+        if (line == "License: Expat") {
+            inLicence = true;
+        } else if (inLicence && line.rfind(' ', 0) == 0) {
+            licence += line == " ." ? "\n" : line.substr(1) + "\n";
+        }
+    }
+    const std::string source = ReadAll(Env("NIMBOLO_SOURCE_DIR") + "/LICENSE");
+    // LICENSE opens with the licence's name and the copyright line.
+    const std::string body = source.substr(source.find("Permission is hereby granted"));
+    EXPECT_EQ(licence, body);
+}
+
+// Compressed as Debian wants it: gzip without a name or time stamp.
+bool PlainGzip(const fs::path& file) {
+    const std::string bytes = ReadAll(file);
+    // The header: magic, method, flags (0x08: a name follows), time stamp.
+    return bytes.size() > 10 && bytes[0] == '\x1f' && bytes[1] == '\x8b' && (bytes[3] & 0x08) == 0 &&
+           bytes.substr(4, 4) == std::string(4, '\0');
 }
 
 TEST_P(InstallTest, DesktopEntriesRunTheInstalledProgramsAndValidate) {
@@ -168,12 +200,13 @@ TEST_P(InstallTest, DesktopEntriesRunTheInstalledProgramsAndValidate) {
         EXPECT_EQ(keys.count("TryExec") ? keys.at("TryExec") : "", tree.Final(row.Program));
         EXPECT_TRUE(fs::exists(tree.StagedAbsolute(tree.Final(row.Program))));
         ASSERT_TRUE(keys.count("Categories"));
-        EXPECT_EQ(keys.at("Categories").rfind(row.Category, 0), 0u) << keys.at("Categories");
+        EXPECT_NE(keys.at("Categories").find(row.Category), std::string::npos) << keys.at("Categories");
         EXPECT_EQ(keys.count("Icon") ? keys.at("Icon") : "", "nimbolo");
-        if (!validator.empty()) {
-            const auto check = RunProgram(validator, {tree.Staged(row.File).string()}, 60s);
-            EXPECT_EQ(check.ExitStatus, 0) << check.Output << check.Errors;
-        }
+        // Valid, and without hints either.
+        ASSERT_FALSE(validator.empty()) << "desktop-file-validate is missing (scripts/install-deps.sh)";
+        const auto check = RunProgram(validator, {tree.Staged(row.File).string()}, 60s);
+        EXPECT_EQ(check.ExitStatus, 0);
+        EXPECT_EQ(check.Output + check.Errors, "");
     }
     EXPECT_EQ(
         DesktopKeys(tree.Staged("share/applications/nimbolo.desktop")).at("Categories").find("Screensaver"),
@@ -212,14 +245,59 @@ TEST_P(InstallTest, ManualPagesRenderWithoutWarnings) {
     ASSERT_TRUE(tree.Installed()) << tree.Log();
     const std::string groff = Which("groff");
     ASSERT_FALSE(groff.empty()) << "groff is missing (scripts/install-deps.sh installs it)";
-    for (const char* page : {"share/man/man1/nimbolo.1", "share/man/man6/nimbolo-saver.6"}) {
+    for (const std::string page : {"share/man/man1/nimbolo.1", "share/man/man6/nimbolo-saver.6"}) {
         SCOPED_TRACE(page);
-        const auto rendered =
-            RunProgram(groff, {"-man", "-ww", "-Tutf8", "-P-cbou", tree.Staged(page).string()}, 60s);
+        const fs::path compressed = tree.Staged(page + ".gz");
+        EXPECT_TRUE(PlainGzip(compressed));
+        const auto text = RunProgram("/bin/gzip", {"-dc", compressed.string()}, 60s);
+        ASSERT_EQ(text.ExitStatus, 0);
+        const fs::path plain = tree.Staged(page);
+        std::ofstream(plain) << text.Output;
+        const auto rendered = RunProgram(groff, {"-man", "-ww", "-Tutf8", "-P-cbou", plain.string()}, 60s);
         EXPECT_EQ(rendered.ExitStatus, 0);
         EXPECT_EQ(rendered.Errors, "");
         EXPECT_NE(rendered.Output.find("NAME"), std::string::npos);
     }
+    EXPECT_TRUE(PlainGzip(tree.Staged("share/doc/nimbolo/changelog.gz")));
+}
+
+// What software centres read: valid AppStream metainfo naming the settings
+// program's desktop entry, this version as its latest release, and a
+// screenshot of the size it declares, kept in the source tree.
+TEST_P(InstallTest, MetainfoValidatesAndDescribesThisRelease) {
+    const InstalledTree tree(GetParam());
+    ASSERT_TRUE(tree.Installed()) << tree.Log();
+    const fs::path metainfo = tree.Staged("share/metainfo/io.github.nimbolo.Nimbolo.metainfo.xml");
+    const std::string appstream = Which("appstreamcli");
+    ASSERT_FALSE(appstream.empty()) << "appstreamcli is missing (scripts/install-deps.sh installs it)";
+    const auto check = RunProgram(appstream, {"validate", "--no-net", metainfo.string()}, 120s);
+    EXPECT_EQ(check.ExitStatus, 0) << check.Output << check.Errors;
+    for (const char* level : {"E:", "W:", "I:"}) {
+        EXPECT_EQ(check.Output.find(level), std::string::npos) << check.Output;
+    }
+
+    const std::string xml = ReadAll(metainfo);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">nimbolo.desktop</launchable>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(tree.Staged("share/applications/nimbolo.desktop")));
+    const std::string latest = "<release version=\"" + Env("NIMBOLO_PROJECT_VERSION") + "\"";
+    EXPECT_NE(xml.find(latest), std::string::npos)
+        << "the first release is " << Env("NIMBOLO_PROJECT_VERSION");
+    EXPECT_LT(xml.find(latest), xml.find("<release ", xml.find(latest) + 1));
+
+    // <image type="source" width="W" height="H">URL ending in the file's path</image>
+    const std::string shot = "resources/metainfo/show.png";
+    const auto image = xml.find("<image type=\"source\"");
+    ASSERT_NE(image, std::string::npos);
+    const std::string tag = xml.substr(image, xml.find("</image>", image) - image);
+    EXPECT_TRUE(tag.ends_with(shot)) << tag;
+    const std::string png = ReadAll(Env("NIMBOLO_SOURCE_DIR") + "/" + shot);
+    ASSERT_GT(png.size(), 24u);
+    const auto bigEndian = [&png](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_NE(tag.find("width=\"" + std::to_string(bigEndian(16)) + "\""), std::string::npos) << tag;
+    EXPECT_NE(tag.find("height=\"" + std::to_string(bigEndian(20)) + "\""), std::string::npos) << tag;
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, InstallTest, ::testing::Values("/usr", "/opt/nimbolo"),
@@ -288,6 +366,36 @@ TEST(PackageTest, DebianPackageHoldsTheInstalledTreeAndNamesItsLibraries) {
     for (const char* library : {"libqt6widgets6", "libx11-6", "qt6-qpa-plugins"}) {
         EXPECT_NE(fields.Output.find(library), std::string::npos) << fields.Output;
     }
+}
+
+// lintian, as a distribution runs it on an upload: no error and no warning.
+// The package is made for /usr, the only prefix a Debian package may use,
+// whatever prefix this build was configured for.
+TEST(PackageTest, LintianFindsNoErrorOrWarning) {
+    const std::string lintian = Which("lintian");
+    ASSERT_FALSE(lintian.empty()) << "lintian is missing (scripts/install-deps.sh installs it)";
+    const fs::path out = fs::temp_directory_path() / ("nimbolo-lintian-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    const auto packed = RunProgram(Env("NIMBOLO_CPACK"),
+                                   {"-G", "DEB", "--config", Env("NIMBOLO_BUILD_DIR") + "/CPackConfig.cmake",
+                                    "-B", out.string(), "-D", "CPACK_PACKAGING_INSTALL_PREFIX=/usr"},
+                                   600s);
+    ASSERT_EQ(packed.ExitStatus, 0) << packed.Output << packed.Errors;
+    fs::path deb;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        deb = entry.path().extension() == ".deb" ? entry.path() : deb;
+    }
+    ASSERT_FALSE(deb.empty()) << packed.Output;
+    const auto fields = RunProgram(Which("dpkg-deb"), {"-f", deb.string(), "Maintainer", "Recommends"}, 60s);
+    const auto check = RunProgram(lintian, {"--display-info", "--pedantic", deb.string()}, 600s);
+    fs::remove_all(out);
+    EXPECT_EQ(fields.Output.find("xdg-utils"), std::string::npos) << fields.Output;
+    EXPECT_EQ(fields.Output.find("localhost"), std::string::npos) << fields.Output;
+    std::istringstream lines(check.Output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+    }
+    EXPECT_NE(check.ExitStatus, std::optional<int>{}) << "lintian did not finish";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "startup/SaverCommandLine.h"
 
 #include "settings/Settings.h"
+#include "startup/Usage.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace nimbolo {
 namespace {
 
 constexpr std::uint32_t Root = 0; // stands for "the root window" in the rows
+constexpr std::uint32_t Own = 1;  // stands for "a window of its own"
 
 struct CommandRow {
     const char* name;
@@ -38,7 +40,8 @@ TEST_P(SaverCommandLineTable, GivesTheOutcome) {
     const SaverCommand command = ParseSaverCommandLine(row.arguments, row.hostWindow);
     ASSERT_EQ(command.Action, row.action) << command.Problem;
     if (row.action == SaverAction::Run) {
-        EXPECT_EQ(command.Window.value_or(Root), row.window);
+        EXPECT_EQ(command.Window.value_or(command.OwnWindow ? Own : Root), row.window);
+        EXPECT_FALSE(command.OwnWindow && command.Window);
     }
     if (row.action == SaverAction::Refuse) {
         EXPECT_NE(command.Problem.find(row.problemMentions), std::string::npos) << command.Problem;
@@ -77,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"HelpAfterOthers", {"--root", "--help"}, "0x5", A::Help},
         CommandRow{"Version", {"--version"}, std::nullopt, A::Version},
         CommandRow{"VersionOneDash", {"-version"}, std::nullopt, A::Version},
-        CommandRow{"NothingAtAll", {}, std::nullopt, A::Refuse, Root, "--window-id"},
+        CommandRow{"NothingAtAll", {}, std::nullopt, A::Run, Own},
+        CommandRow{"ShowOptionsAlone", {"--speed", "5"}, std::nullopt, A::Run, Own},
+        CommandRow{"NothingWithEmptyVariable", {}, "", A::Run, Own},
         CommandRow{"UnknownOption", {"--fullscreen"}, std::nullopt, A::Refuse, Root, "--fullscreen"},
         CommandRow{"UnknownBeforeHelp", {"--bogus", "--help"}, std::nullopt, A::Refuse, Root, "--bogus"},
         CommandRow{"OldShowSwitch", {"/S"}, std::nullopt, A::Refuse, Root, "/S"},
@@ -168,6 +173,8 @@ Settings FileSettings() {
     settings.IsImage = 7;
     settings.ImageName = "old.bmp";
     settings.SmoothMot = 7;
+    // Only the command line's message has its blanks folded.
+    settings.UserText = "  From\tthe   file ";
     return settings;
 }
 
@@ -195,6 +202,14 @@ std::string ThisTestProgram() {
     return std::filesystem::canonical("/proc/self/exe").string();
 }
 
+// What --picture with this test program gives: it flies as the picture.
+void ThisProgramFlies(Settings& s) {
+    const std::filesystem::path self(ThisTestProgram());
+    s.ImageName = self.filename().string();
+    s.ImagePath = self.parent_path().string() + "/";
+    s.IsImage = 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, SaverOverrideTable,
     testing::Values(
@@ -203,6 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--text", "Hello world"},
                     [](Settings& s) { s.UserText = "Hello world", s.IsImage = 0; }},
         OverrideRow{"EmptyText", {"--text="}, [](Settings& s) { s.UserText = "", s.IsImage = 0; }},
+        // xscreensaver wraps a long programs: line inside the quoted message.
+        OverrideRow{"TextWrappedByAHost",
+                    {"--text", "Hello from\t      \t\t\t\t  xscreensaver"},
+                    [](Settings& s) { s.UserText = "Hello from xscreensaver", s.IsImage = 0; }},
+        OverrideRow{"TextBlanksAtEitherEnd",
+                    {"--text= \t Hi  there\t "},
+                    [](Settings& s) { s.UserText = "Hi there", s.IsImage = 0; }},
+        OverrideRow{
+            "TextOnlyBlanks", {"--text", " \t "}, [](Settings& s) { s.UserText = "", s.IsImage = 0; }},
+        OverrideRow{"TextKeepsOtherCharacters",
+                    {"--text", "Grüße\n,  \u00A0x"},
+                    [](Settings& s) { s.UserText = "Grüße\n, \u00A0x", s.IsImage = 0; }},
         OverrideRow{"Font", {"-font", "DejaVu Serif"}, [](Settings& s) { s.UserFntNm = "DejaVu Serif"; }},
         OverrideRow{"FontSizeLow", {"--font-size", "12"}, [](Settings& s) { s.UserFntSz = 12; }},
         OverrideRow{"FontSizeHigh", {"--font-size=48"}, [](Settings& s) { s.UserFntSz = 48; }},
@@ -236,33 +263,57 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideRow{"Transparent", {"--transparent"}, [](Settings& s) { s.TransPrnt = -1; }},
         OverrideRow{"WholeSteps", {"--no-smooth"}, [](Settings& s) { s.SmoothMot = 0; }},
         OverrideRow{"EvenMotion", {"--no-smooth", "--smooth"}, [](Settings& s) { s.SmoothMot = -1; }},
-        OverrideRow{"Picture",
-                    {"--picture", ThisTestProgram()},
-                    [](Settings& s) {
-                        const std::filesystem::path self(ThisTestProgram());
-                        s.ImageName = self.filename().string();
-                        s.ImagePath = self.parent_path().string() + "/";
-                        s.IsImage = 1;
-                    }},
+        OverrideRow{"Picture", {"--picture", ThisTestProgram()}, ThisProgramFlies},
         OverrideRow{"PictureBeatsText",
                     {"--picture", ThisTestProgram(), "--text", "Hi"},
-                    [](Settings& s) {
-                        const std::filesystem::path self(ThisTestProgram());
-                        s.ImageName = self.filename().string();
-                        s.ImagePath = self.parent_path().string() + "/";
-                        s.UserText = "Hi";
-                        s.IsImage = 1;
-                    }},
+                    [](Settings& s) { ThisProgramFlies(s), s.UserText = "Hi"; }},
+        OverrideRow{"TextAfterPicture",
+                    {"--text", "Hi", "--picture", ThisTestProgram()},
+                    [](Settings& s) { ThisProgramFlies(s), s.UserText = "Hi"; }},
+        OverrideRow{"StarsThenNoStars",
+                    {"--stars", "9", "--no-stars"},
+                    [](Settings& s) { s.NumStars = 9, s.StarEnabl = 0; }},
         OverrideRow{
             "LastOneWins", {"--speed", "10", "--speed", "20"}, [](Settings& s) { s.Playspeed = 20; }}),
     [](const testing::TestParamInfo<OverrideRow>& row) { return std::string(row.param.name); });
 
-TEST(SaverUsage, NamesEveryOptionAndTheIgnoredOnes) {
+TEST(SaverUsage, NamesEveryOptionTheCommandLineKnows) {
     const std::string usage = SaverUsage("nimbolo-saver");
-    for (const char* word :
-         {"nimbolo-saver", "--window-id", "--root", "XSCREENSAVER_WINDOW", "--help", "--version", "--speed",
-          "--picture", "--no-stars", "--install", "--visual", "--fps", "--no-fps", "--pair", "--mono"}) {
+    for (const std::string_view name : SaverOptionNames()) {
+        // -h is the short form of --help.
+        const std::string option = name.size() == 1 ? "-" + std::string(name) : "--" + std::string(name);
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    for (const char* word : {"nimbolo-saver", "XSCREENSAVER_WINDOW", "#rgb", "#rrggbb"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(SaverUsage, EveryLineFitsAnEightyColumnTerminal) {
+    for (const std::string& text : {SaverUsage("nimbolo-saver"), ProgramUsage("nimbolo")}) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            ASSERT_NE(end, std::string::npos) << "the text ends with a newline";
+            EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+}
+
+// nimbolo keeps its saver command line: only --help, -h and --version alone
+// are requests of their own.
+TEST(ProgramCommandLine, HelpAndVersionAloneAreRequestsEverythingElseAMode) {
+    struct Row {
+        const char* text;
+        InformationRequest request;
+    };
+    using I = InformationRequest;
+    for (const Row& row :
+         {Row{"--help", I::Help}, Row{"-h", I::Help}, Row{"--version", I::Version}, Row{"", I::Mode},
+          Row{"/S", I::Mode}, Row{"/c:1234", I::Mode}, Row{"/p 99", I::Mode}, Row{"-s", I::Mode},
+          Row{"--help me", I::Mode}, Row{"--HELP", I::Mode}}) {
+        EXPECT_EQ(ProgramInformationRequest(row.text), row.request) << row.text;
     }
 }
 

@@ -3,6 +3,7 @@
 // a resize, runs beside other copies, leaves input, focus and the top level
 // alone, and ends on a stop signal or with its window.
 #include "SaverHostFixture.h"
+#include "support/CloseMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -384,8 +385,80 @@ TEST_F(SaverHost, NoModeOfEitherProgramWarnsAboutAMissingRuntimeFolder) {
     }
 }
 
+// A top-level window's child windows.
+std::vector<Window> ChildrenOf(Display* x, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(x, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+        result.assign(children, children + count);
+        XFree(children);
+    }
+    return result;
+}
+
+// Started by hand, with no host, it opens a window of its own as an
+// xscreensaver hack does: titled, resizable, drawn into at every size, and
+// its closing ends the process with status 0.
+TEST_F(SaverHost, WithoutAHostItDrawsInAWindowOfItsOwnUntilThatIsClosed) {
+    enum class Close { ByTheWindowManager, ByEscape };
+    for (const Close close : {Close::ByTheWindowManager, Close::ByEscape}) {
+        SCOPED_TRACE(close == Close::ByEscape ? "Esc" : "window manager");
+        SettingsHome home(ShowSettings);
+        const std::set<Window> before = TopLevelWindows();
+        ChildProcess saver("/usr/bin/env", {"-u", "XSCREENSAVER_WINDOW", Saver()}, home.Environment());
+        Window own = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const Window window : TopLevelWindows()) {
+                char* name = nullptr;
+                if (!before.count(window) && XFetchName(X(), window, &name) != 0 && name != nullptr) {
+                    own = std::string(name) == "Nimbolo" ? window : own;
+                    XFree(name);
+                }
+            }
+            return own != 0;
+        })) << saver.StandardError();
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_NE(XGetWMNormalHints(X(), own, &hints, &supplied), 0);
+        EXPECT_FALSE((hints.flags & PMaxSize) != 0 && hints.max_width == hints.min_width)
+            << "a fixed size is not resizable";
+        EXPECT_TRUE(Shows(own, MessagePixel)) << saver.StandardError();
+
+        // A window manager's resize: the drawing follows the new size.
+        XResizeWindow(X(), own, 500, 400);
+        XSync(X(), False);
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<Window> children = ChildrenOf(X(), own);
+            XWindowAttributes child{};
+            return children.size() == 1 && XGetWindowAttributes(X(), children[0], &child) != 0 &&
+                   child.width == 500 && child.height == 400;
+        }));
+        EXPECT_TRUE(Shows(own, MessagePixel));
+
+        if (close == Close::ByTheWindowManager) {
+            SendCloseMessage(X(), own);
+        } else {
+            XSetInputFocus(X(), own, RevertToParent, CurrentTime);
+            XSync(X(), False);
+            ASSERT_EQ(RunProgram("/usr/bin/xdotool", {"key", "Escape"}, HangLimit).ExitStatus,
+                      std::optional<int>(0));
+        }
+        EXPECT_EQ(saver.WaitForExit(HangLimit), std::optional<int>(0)) << saver.StandardError();
+        EXPECT_EQ(TopLevelWindows(), before);
+    }
+}
+
+// nimbolo or nimbolo-saver, as a program of this build.
+std::string Program(const char* name) {
+    return std::string(name) == "nimbolo" ? std::string(std::getenv("NIMBOLO_BINARY")) : Saver();
+}
+
 struct ProgramRow {
     const char* name;
+    const char* program;
     std::vector<std::string> arguments;
     int status;
     const char* outputMentions;
@@ -396,11 +469,13 @@ void PrintTo(const ProgramRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class SaverProgramAnswers : public testing::TestWithParam<ProgramRow> {};
+class ProgramAnswers : public testing::TestWithParam<ProgramRow> {};
 
-TEST_P(SaverProgramAnswers, PrintsAndEndsAsHostsExpect) {
+// Like any Unix command: help and version on standard output with status 0;
+// a mistake is one line on standard error and a pointer to --help, status 1.
+TEST_P(ProgramAnswers, PrintAndEndAsUnixCommandsDo) {
     const ProgramRow& row = GetParam();
-    const RunResult result = RunProgram(Saver(), row.arguments, HangLimit);
+    const RunResult result = RunProgram(Program(row.program), row.arguments, HangLimit);
     EXPECT_EQ(result.ExitStatus, std::optional<int>(row.status));
     EXPECT_NE(result.Output.find(row.outputMentions), std::string::npos) << result.Output;
     EXPECT_NE(result.Errors.find(row.errorsMention), std::string::npos) << result.Errors;
@@ -408,26 +483,71 @@ TEST_P(SaverProgramAnswers, PrintsAndEndsAsHostsExpect) {
         EXPECT_EQ(result.Errors, "");
     } else {
         EXPECT_EQ(result.Output, "");
+        const std::string tryHelp = "Try '" + std::string(row.program) + " --help' for more information.\n";
+        EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 2) << result.Errors;
+        EXPECT_TRUE(result.Errors.ends_with(tryHelp)) << result.Errors;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SaverProgramAnswers,
+    Rows, ProgramAnswers,
     testing::Values(
-        ProgramRow{"Help", {"--help"}, 0, "--window-id", ""},
-        ProgramRow{"Version", {"--version"}, 0, "nimbolo-saver 2.", ""},
-        ProgramRow{"UnknownOption", {"--bogus"}, 1, "", "Usage:"},
-        ProgramRow{"BadWindowId", {"--window-id", "zz"}, 1, "", "'zz' is not a window id"},
-        ProgramRow{"HelpChecksShowOptions", {"--speed", "100", "--stars=200", "--help"}, 0, "--speed", ""},
-        ProgramRow{"HelpRefusesABadValue", {"--help", "--copies", "76"}, 1, "", "Usage:"},
-        ProgramRow{"SpeedOutOfRange", {"--root", "--speed", "0"}, 1, "", "--speed takes a whole number"},
-        ProgramRow{"UnknownColour", {"--root", "--colour", "plaid"}, 1, "", "'plaid'"}),
+        ProgramRow{"SaverHelp", "nimbolo-saver", {"--help"}, 0, "--window-id", ""},
+        ProgramRow{"SaverVersion", "nimbolo-saver", {"--version"}, 0, "nimbolo-saver 2.", ""},
+        ProgramRow{"ProgramHelp", "nimbolo", {"--help"}, 0, "/S", ""},
+        ProgramRow{"ProgramShortHelp", "nimbolo", {"-h"}, 0, "--version", ""},
+        ProgramRow{"ProgramVersion", "nimbolo", {"--version"}, 0, "nimbolo 2.", ""},
+        ProgramRow{"UnknownOption", "nimbolo-saver", {"--bogus"}, 1, "", "unknown option '--bogus'"},
+        ProgramRow{"BadWindowId", "nimbolo-saver", {"--window-id", "zz"}, 1, "", "'zz' is not a window id"},
+        ProgramRow{"HelpChecksShowOptions",
+                   "nimbolo-saver",
+                   {"--speed", "100", "--stars=200", "--help"},
+                   0,
+                   "--speed",
+                   ""},
+        ProgramRow{"HelpRefusesABadValue", "nimbolo-saver", {"--help", "--copies", "76"}, 1, "", "'76'"},
+        ProgramRow{"SpeedOutOfRange",
+                   "nimbolo-saver",
+                   {"--root", "--speed", "0"},
+                   1,
+                   "",
+                   "--speed takes a whole number"},
+        ProgramRow{"UnknownColour", "nimbolo-saver", {"--root", "--colour", "plaid"}, 1, "", "'plaid'"}),
     [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
 
 TEST(SaverWithoutDisplay, SaysSoOnOneLineAndEndsWithStatusOne) {
     const RunResult result = RunProgram("/usr/bin/env", {"-u", "DISPLAY", Saver(), "--root"}, HangLimit);
     EXPECT_EQ(result.ExitStatus, std::optional<int>(1));
     EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 1) << result.Errors;
+}
+
+// A file that is no picture is refused before anything else, display or not;
+// one that is a picture goes on (here to the missing display).
+TEST(SaverPictureOption, AFileThatIsNoPictureIsRefusedWithoutAShow) {
+    struct Row {
+        const char* name;
+        std::string picture;
+        const char* errorsMention;
+    };
+    TempFolder folder;
+    folder.Write("text.png", "Not a picture, whatever its name says.\n");
+    folder.Write("empty.bmp", "");
+    const std::string picture = std::string(std::getenv("NIMBOLO_SOURCE_DIR")) + "/resources/about.bmp";
+    for (const Row& row :
+         {Row{"PasswordFile", "/etc/passwd", "is not a picture"},
+          Row{"TextNamedLikeAPicture", folder.Path() + "/text.png", "is not a picture"},
+          Row{"EmptyFile", folder.Path() + "/empty.bmp", "is not a picture"},
+          Row{"Unreadable", "/etc/shadow", "cannot be read"}, Row{"APicture", picture, "X display"}}) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "Unreadable" && ::access("/etc/shadow", R_OK) == 0) {
+            continue; // root reads everything
+        }
+        const RunResult result = RunProgram(
+            "/usr/bin/env", {"-u", "DISPLAY", Saver(), "--root", "--picture", row.picture}, HangLimit);
+        EXPECT_EQ(result.ExitStatus, std::optional<int>(1));
+        EXPECT_NE(result.Errors.find(row.errorsMention), std::string::npos) << result.Errors;
+        EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 1) << result.Errors;
+    }
 }
 
 } // namespace

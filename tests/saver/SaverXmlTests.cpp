@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 struct Option {
     std::string id;
     std::string argSet; // empty: the option adds nothing
+    std::string label;
 };
 
 struct Widget {
@@ -36,6 +37,7 @@ struct Widget {
     std::string arg;    // with % for the value
     std::string argSet; // boolean
     std::string low, high, defaultValue;
+    std::string label;
     std::vector<Option> options; // select
     std::vector<std::string> attributes;
 };
@@ -70,7 +72,8 @@ SaverDescription ReadDescription() {
             EXPECT_FALSE(result.widgets.empty() || result.widgets.back().kind != "select")
                 << "option outside select";
             if (!result.widgets.empty()) {
-                result.widgets.back().options.push_back({Attribute(xml, "id"), Attribute(xml, "arg-set")});
+                result.widgets.back().options.push_back(
+                    {Attribute(xml, "id"), Attribute(xml, "arg-set"), Attribute(xml, "_label")});
             }
         } else if (element == "number" || element == "boolean" || element == "select" ||
                    element == "string" || element == "file") {
@@ -82,6 +85,7 @@ SaverDescription ReadDescription() {
             widget.low = Attribute(xml, "low");
             widget.high = Attribute(xml, "high");
             widget.defaultValue = Attribute(xml, "default");
+            widget.label = Attribute(xml, "_label");
             for (const auto& attribute : xml.attributes()) {
                 widget.attributes.push_back(attribute.name().toString().toStdString());
             }
@@ -211,6 +215,31 @@ TEST(SaverDescriptionForHosts, AWidgetAtItsDefaultLeavesTheSettingsAlone) {
     }
 }
 
+// xscreensaver's settings program reads the description from its own folder
+// only, so a slider shows the description's default, not the user's setting,
+// and leaves the option out at that value. Each label says so; a choice that
+// adds nothing names what it leaves as set.
+TEST(SaverDescriptionForHosts, LabelsSayWhatADefaultLeavesAsSetInNimbolo) {
+    for (const Widget& widget : ReadDescription().widgets) {
+        SCOPED_TRACE(widget.id);
+        if (widget.kind == "number") {
+            EXPECT_NE(widget.label.find("at " + widget.defaultValue + ": as set in Nimbolo"),
+                      std::string::npos)
+                << widget.label;
+        }
+        if (widget.kind == "select") {
+            const std::string first = widget.options.front().label;
+            EXPECT_TRUE(first.ends_with(" as set in Nimbolo")) << first;
+            // The first word names the setting the other entries choose.
+            const std::string setting = first.substr(0, first.find(' '));
+            for (const Option& option : widget.options) {
+                EXPECT_FALSE(option.label.empty()) << option.id;
+            }
+            EXPECT_EQ(widget.id == "transparent", setting == "Transparency") << first;
+        }
+    }
+}
+
 TEST(SaverDescriptionForHosts, AValueOutsideAWidgetsRangeIsRefused) {
     for (const Widget& widget : ReadDescription().widgets) {
         if (widget.kind != "number") {
@@ -224,7 +253,7 @@ TEST(SaverDescriptionForHosts, AValueOutsideAWidgetsRangeIsRefused) {
             arguments.push_back("--help");
             const RunResult result = RunProgram("/usr/bin/env", arguments, 20s);
             EXPECT_EQ(result.ExitStatus, std::optional<int>(1)) << widget.id << " at " << value;
-            EXPECT_NE(result.Errors.find("Usage:"), std::string::npos) << result.Errors;
+            EXPECT_NE(result.Errors.find(value), std::string::npos) << result.Errors;
         }
     }
 }

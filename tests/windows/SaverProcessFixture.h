@@ -15,7 +15,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-// Includes Xlib, so it too comes after GoogleTest.
+// Include Xlib, so they too come after GoogleTest.
+#include "support/CloseMessage.h"
 #include "support/ScreenPixels.h"
 
 #include <algorithm>
@@ -247,17 +248,7 @@ protected:
     }
 
     // WM_DELETE_WINDOW, as a window manager sends it for a close box.
-    void SendCloseMessage(Window window) const {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(X(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(X(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(X(), window, False, NoEventMask, &event);
-        XSync(X(), False);
-    }
+    void SendCloseMessage(Window window) const { test::SendCloseMessage(X(), window); }
 
     bool PreviewDraws() const {
         const auto box = DrawingBox();

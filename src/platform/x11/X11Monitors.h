@@ -27,8 +27,6 @@ public:
     // reads the new ones. Keeps Xlib's idea of the screen's size current.
     bool IsChange(const _XEvent& event) const;
 
-    unsigned long Root() const { return root_; }
-
 private:
     std::vector<ScreenRect> RandrMonitors() const;
     std::vector<ScreenRect> XineramaHeads() const;
