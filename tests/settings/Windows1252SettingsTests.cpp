@@ -26,7 +26,7 @@ std::string SettingsText(const std::string& mark, const std::string& comment, co
     return mark + "; " + comment + "\r\n[nimbolo]\r\nPlayspeed=70\r\nNumPics=15\r\nUserText=" + userText +
            "\r\nUserColor=16711680\r\nUserFntNm=Arial\r\nUserFntBd=-1\r\nUserFntIt=-1\r\nUserFntSz=24\r\n"
            "UserFntSt=0\r\nUserFntUl=0\r\nShadEnabl=0\r\nStarEnabl=-1\r\nStockField=0\r\nRandColor=0\r\n"
-           "NumStars=5\r\nIsImage=0\r\nImageName=\r\nImagePath=/app/\r\nTransPrnt=0\r\n\r\n[other]\r\nName=" +
+           "NumStars=5\r\nIsImage=0\r\nImageName=\r\nImagePath=/app/\r\nTransPrnt=0\r\nSmoothMot=-1\r\n\r\n[other]\r\nName=" +
            other + "\r\n";
 }
 
