@@ -25,6 +25,8 @@ build_packages=(
 # Running the tests, benchmarks and fuzzers.
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the compression bombs among the hostile test pictures
+    zlib1g-dev
     xvfb xdotool x11-utils x11-apps imagemagick
     fonts-liberation fonts-dejavu-core
     clang-14 libclang-rt-14-dev

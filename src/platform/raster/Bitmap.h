@@ -65,7 +65,7 @@ struct BitmapStore {
 // is gone and no surface has the bitmap selected. A default-constructed (or
 // moved-from, or deleted) handle is absent, and every operation ignores it.
 class Bitmap {
-  public:
+public:
     Bitmap() noexcept = default;
     Bitmap(Bitmap&&) noexcept = default;
     Bitmap& operator=(Bitmap&&) noexcept = default;
@@ -93,8 +93,6 @@ class Bitmap {
 
     explicit operator bool() const noexcept { return store_ != nullptr; }
     bool IsAbsent() const noexcept { return store_ == nullptr; }
-    // Whether both handles name the same pixels.
-    bool SameAs(const Bitmap& other) const noexcept { return store_ && store_ == other.store_; }
 
     int Width() const { return Pixels().width; }
     int Height() const { return Pixels().height; }
@@ -102,7 +100,7 @@ class Bitmap {
     // Empty when absent.
     const PixelBuffer& Pixels() const;
 
-  private:
+private:
     friend class Surface;
     explicit Bitmap(std::shared_ptr<detail::BitmapStore> store) noexcept : store_(std::move(store)) {}
     std::shared_ptr<detail::BitmapStore> store_;
