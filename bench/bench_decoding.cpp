@@ -1,11 +1,12 @@
 // What decoding in the decoder process costs against decoding in the
 // program, for a 4000 x 3000 JPEG photo and a 640 x 480 PNG with an alpha
-// channel: the same decoding either way (in full, no reduced JPEG), timed on
-// the wall clock, as the work happens in another process. "Ready" is the
-// decoder started ahead, as the programs do while their windows open;
-// "Cold" starts it for the picture. Each pair is judged against a goal of at
-// most 10 % plus 5 ms more; the processor time of program and decoder
-// together is shown beside it.
+// channel: the same decoding either way (in full, no reduced JPEG), paired
+// iteration by iteration and timed on the wall clock, as the work happens in
+// another process. "Ready" is the decoder started ahead (given a second to
+// get ready), as the programs do while their windows open; "Cold" starts it
+// for the picture. Each repetition is judged against a goal of at most 10 %
+// plus 5 ms more; the decoder's processor time (its start included) is shown
+// beside it.
 #include "platform/picture/PictureDecoder.h"
 #include "platform/picture/PictureDecoding.h"
 
@@ -25,6 +26,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -85,80 +87,86 @@ double ChildSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void InProcess(benchmark::State& state, const std::string& path) {
+double Milliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Each iteration decodes the picture in the program, then in the decoder
+// process, timing each on the wall clock: the pair sees the same load. The
+// program's memory goes back to the system before each decoding, as a
+// program's first (and usually only) decoding finds it.
+void Paired(benchmark::State& state, const std::string& path, bool ready) {
+    using Clock = std::chrono::steady_clock;
+    PictureDecoder& decoder = PictureDecoder::ForProcess();
+    double own = 0;
+    double sandboxed = 0;
+    double decoderSeconds = 0;
     for (auto _ : state) {
+        if (ready) {
+            decoder.Start();
+            // Time to get ready, as a program's own start gives it.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        malloc_trim(0);
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const auto ownStart = Clock::now();
         DecodedPicture decoded = DecodePicture(fd, DecodeDepth::Pixels);
+        own += Milliseconds(Clock::now() - ownStart);
         close(fd);
         if (decoded.error != 0) {
             state.SkipWithError(decoded.reason.c_str());
         }
-        benchmark::DoNotOptimize(decoded.image.constBits());
-    }
-}
-
-void InSandbox(benchmark::State& state, const std::string& path, bool ready) {
-    PictureDecoder& decoder = PictureDecoder::ForProcess();
-    double childSeconds = 0;
-    for (auto _ : state) {
-        if (ready) {
-            state.PauseTiming();
-            decoder.Start();
-            // Time to get ready, as a program's own start gives it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            state.ResumeTiming();
-        }
+        decoded = DecodedPicture{};
+        malloc_trim(0);
         const double before = ChildSeconds();
-        DecodedPicture decoded = decoder.Decode(path, DecodeDepth::Pixels);
-        childSeconds += ChildSeconds() - before;
+        const auto sandboxStart = Clock::now();
+        decoded = decoder.Decode(path, DecodeDepth::Pixels);
+        sandboxed += Milliseconds(Clock::now() - sandboxStart);
+        decoderSeconds += ChildSeconds() - before;
         if (decoded.error != 0) {
             state.SkipWithError(decoded.reason.c_str());
         }
-        benchmark::DoNotOptimize(decoded.image.constBits());
     }
-    state.counters["decoder_cpu_ms"] =
-        benchmark::Counter(childSeconds * 1000, benchmark::Counter::kAvgIterations);
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["own_ms"] = own / runs;
+    state.counters["sandbox_ms"] = sandboxed / runs;
+    state.counters["decoder_cpu_ms"] = decoderSeconds * 1000 / runs;
 }
 
-void BM_JpegInProcess(benchmark::State& state) {
-    InProcess(state, Photo());
+void BM_JpegReady(benchmark::State& state) {
+    Paired(state, Photo(), true);
 }
-void BM_JpegInSandboxReady(benchmark::State& state) {
-    InSandbox(state, Photo(), true);
+void BM_JpegCold(benchmark::State& state) {
+    Paired(state, Photo(), false);
 }
-void BM_JpegInSandboxCold(benchmark::State& state) {
-    InSandbox(state, Photo(), false);
+void BM_PngReady(benchmark::State& state) {
+    Paired(state, AlphaPng(), true);
 }
-void BM_PngInProcess(benchmark::State& state) {
-    InProcess(state, AlphaPng());
-}
-void BM_PngInSandboxReady(benchmark::State& state) {
-    InSandbox(state, AlphaPng(), true);
-}
-void BM_PngInSandboxCold(benchmark::State& state) {
-    InSandbox(state, AlphaPng(), false);
+void BM_PngCold(benchmark::State& state) {
+    Paired(state, AlphaPng(), false);
 }
 
-BENCHMARK(BM_JpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JpegInSandboxReady)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JpegInSandboxCold)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngInSandboxReady)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngInSandboxCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegReady)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JpegCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PngReady)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PngCold)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The decoder's wall time against the program's own, with the goal of at
-// most 10 % plus 5 ms.
-void PrintCost(const bench::RatioReporter& reporter, const char* name, const char* baseline) {
-    const auto measured = reporter.times.find(name);
-    const auto base = reporter.times.find(baseline);
-    if (measured == reporter.times.end() || base == reporter.times.end() || base->second.real <= 0) {
+// most 10 % plus 5 ms, for each repetition.
+void PrintCost(const bench::RatioReporter& reporter, const char* name) {
+    const auto* own = bench::FindCounter(reporter.repetitionCounters, name, "own_ms");
+    const auto* sandboxed = bench::FindCounter(reporter.repetitionCounters, name, "sandbox_ms");
+    if (own == nullptr || sandboxed == nullptr) {
         return;
     }
-    const double wall = measured->second.real * 1000;
-    const double own = base->second.real * 1000;
-    const bool met = wall <= own * 1.10 + 5.0;
-    std::printf("%-24s %8.1f ms against %-18s %8.1f ms: %+6.1f ms, ratio %.2f   goal <= 1.10 x + 5 ms  %s\n",
-                name, wall, baseline, own, wall - own, wall / own, met ? "met" : "MISSED");
+    for (std::size_t i = 0; i < own->size() && i < sandboxed->size(); ++i) {
+        const double mine = (*own)[i];
+        const double theirs = (*sandboxed)[i];
+        const bool met = theirs <= mine * 1.10 + 5.0;
+        std::printf("%-14s in the program %7.1f ms, in the decoder %7.1f ms: %+6.1f ms, ratio %.2f   "
+                    "goal <= 1.10 x + 5 ms  %s\n",
+                    name, mine, theirs, theirs - mine, theirs / mine, met ? "met" : "MISSED");
+    }
 }
 
 } // namespace
@@ -172,10 +180,9 @@ int main(int argc, char** argv) {
     AlphaPng();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintCost(reporter, "BM_JpegInSandboxReady", "BM_JpegInProcess");
-    PrintCost(reporter, "BM_JpegInSandboxCold", "BM_JpegInProcess");
-    PrintCost(reporter, "BM_PngInSandboxReady", "BM_PngInProcess");
-    PrintCost(reporter, "BM_PngInSandboxCold", "BM_PngInProcess");
+    for (const char* name : {"BM_JpegReady", "BM_JpegCold", "BM_PngReady", "BM_PngCold"}) {
+        PrintCost(reporter, name);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,6 @@
 // The picture decoder process. Everything that needs files (Qt's plugins, the
 // fonts an SVG's text is most likely drawn in) is loaded before the process
-// confines itself; the request with the picture comes only after that.
+// confines itself and before any decoder reads the picture.
 #include "platform/picture/DecoderChild.h"
 
 #include "common/RuntimeError.h"
@@ -9,9 +9,12 @@
 #include "platform/picture/DecoderProtocol.h"
 #include "platform/picture/PictureDecoding.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QString>
 #include <QThread>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -56,6 +60,25 @@ void WriteMessages(QtMsgType, const QMessageLogContext&, const QString& message)
     }
 }
 
+// Decodes a small PNG with see-through pixels and a small JPEG, so that the
+// code of the usual decoders is in place (mapped, its calls bound) before a
+// picture comes: a decoder process starts every time from nothing.
+void WarmUpDecoders() {
+    QImage sample(16, 16, QImage::Format_ARGB32);
+    sample.fill(qRgba(200, 40, 160, 128));
+    for (const char* format : {"png", "jpeg"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, format);
+        buffer.close();
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        [[maybe_unused]] const QImage decoded =
+            reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+}
+
 // Draws a little text in the default face and the generic families, so that
 // their font files are open before opening files is refused.
 void LoadCommonFonts() {
@@ -69,6 +92,18 @@ void LoadCommonFonts() {
         painter.setFont(font);
         painter.drawText(0, 12, QStringLiteral("Ag"));
     }
+}
+
+// Whether the file may hold an SVG drawing, by its first bytes (read here,
+// not by a decoder): gzip's mark (SVGZ), or an "<svg" tag near the start.
+bool MaybeSvg(int fd) {
+    char start[4096];
+    const ssize_t got = pread(fd, start, sizeof start, 0);
+    if (got < 2) {
+        return false;
+    }
+    const std::string_view bytes(start, static_cast<std::size_t>(got));
+    return bytes.substr(0, 2) == "\x1f\x8b" || bytes.find("<svg") != std::string_view::npos;
 }
 
 struct Received {
@@ -91,12 +126,11 @@ std::optional<Received> ReceiveRequest() {
 
 // Tells the program the picture's size and waits for the size it needs.
 PictureSize AskSizeNeeded(PictureSize size) {
-    const decoder::SizeMessage told{decoder::Magic, decoder::MessageKind::PictureSize, size.width,
-                                    size.height};
+    const decoder::Message told{decoder::Magic, decoder::MessageKind::PictureSize, size.width, size.height};
     if (send(decoder::SocketFd, &told, sizeof told, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof told)) {
         return size;
     }
-    decoder::SizeMessage answer;
+    decoder::Message answer;
     ssize_t got = 0;
     do {
         got = recv(decoder::SocketFd, &answer, sizeof answer, 0);
@@ -128,7 +162,8 @@ public:
             return Pixels();
         }
         Unmap();
-        void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        // Every page at once: cheaper than a fault for each.
+        void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, 0);
         if (base == MAP_FAILED) {
             return nullptr;
         }
@@ -228,30 +263,41 @@ int RunPictureDecoder(int argc, char** argv) {
     // address space.
     mallopt(M_ARENA_MAX, 1);
     qInstallMessageHandler(WriteMessages);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
     // A few threads for Qt's conversions: each takes a stack in the limited
     // address space.
     QThreadPool::globalInstance()->setMaxThreadCount(std::min(QThread::idealThreadCount(), 4));
     PrepareDecoders();
-    LoadCommonFonts();
-
-    LimitProcess({AddressSpaceGrowth, CpuSeconds});
-    RefuseOutsideAccess();
+    WarmUpDecoders();
     std::optional<Received> received = ReceiveRequest();
     if (!received) {
         return 3;
     }
+    // Only an SVG draws text, and needs a GUI application for it: made
+    // for one, with the fonts it most likely names.
+    std::optional<QGuiApplication> application;
+    int qtArgc = 1;
+    if (MaybeSvg(received->picture.Get())) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application.emplace(qtArgc, argv);
+        LoadCommonFonts();
+    }
+    LimitProcess({AddressSpaceGrowth, CpuSeconds});
+    RefuseOutsideAccess();
     decoding = true;
     const DecodeDepth depth = received->request.pixels != 0 ? DecodeDepth::Pixels : DecodeDepth::Header;
     const PictureSizeNeed need =
         received->request.asksSize != 0 ? PictureSizeNeed(AskSizeNeeded) : PictureSizeNeed{};
-    ResultPixels pixels(received->result.Get());
-    const DecodedPicture decoded = DecodePicture(received->picture.Get(), depth, need,
-                                                 [&](const QSize& size) { return pixels.For(size); });
-    WriteResult(received->result.Get(), decoded, pixels);
+    {
+        ResultPixels pixels(received->result.Get());
+        const DecodedPicture decoded = DecodePicture(received->picture.Get(), depth, need,
+                                                     [&](const QSize& size) { return pixels.For(size); });
+        WriteResult(received->result.Get(), decoded, pixels);
+    }
+    // Everything written and let go of: the program need not wait for the
+    // end of this process.
     std::fflush(stderr);
+    const decoder::Message done{decoder::Magic, decoder::MessageKind::Done, 0, 0};
+    send(decoder::SocketFd, &done, sizeof done, MSG_NOSIGNAL);
     // Qt's own teardown has nothing to give back that the end of the process
     // does not.
     _exit(0);

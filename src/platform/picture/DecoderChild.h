@@ -1,8 +1,8 @@
 // The picture decoder process's own work: started by the program with the
-// socket and pipe of DecoderProtocol.h, it gets ready (Qt's image plugins and
-// the common fonts loaded), confines itself (Sandbox.h), waits for one
-// request, decodes that picture into the shared memory it was handed and
-// ends. It ends with its parent too.
+// socket and pipe of DecoderProtocol.h, it gets ready (Qt's image plugins
+// loaded) and waits for one request; it loads what that picture may need
+// (an SVG's fonts), confines itself (Sandbox.h), decodes the picture into the
+// shared memory it was handed and ends. It ends with its parent too.
 #pragma once
 
 namespace nimbolo {

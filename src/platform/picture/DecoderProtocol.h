@@ -4,7 +4,7 @@
 // descriptors (the picture file, read-only, and the result's shared memory);
 // for a JPEG that may be decoded smaller the decoder reports the picture's
 // size and waits for the size needed; it writes the result into the shared
-// memory and exits 0. Everything the decoder writes is outside input to the
+// memory, says it is done and exits 0. Everything the decoder writes is outside input to the
 // program: sizes are checked against the memory's size and the pixel limits
 // before anything is read.
 #pragma once
@@ -19,7 +19,7 @@ namespace nimbolo::decoder {
 inline constexpr int SocketFd = 3;
 inline constexpr std::uint32_t Magic = 0x4E504443;
 
-enum class MessageKind : std::uint32_t { Request = 1, PictureSize = 2, SizeNeeded = 3 };
+enum class MessageKind : std::uint32_t { Request = 1, PictureSize = 2, SizeNeeded = 3, Done = 4 };
 
 struct Request {
     std::uint32_t magic = Magic;
@@ -30,9 +30,11 @@ struct Request {
     std::uint32_t asksSize = 0;
 };
 
-// A picture's upright size (decoder to program), or the size needed of it
-// (program to decoder).
-struct SizeMessage {
+// What is said after the request: the picture's upright size (decoder to
+// program), the size needed of it (program to decoder), or that the result
+// is written and the decoder lets go of the shared memory (decoder to
+// program; no size).
+struct Message {
     std::uint32_t magic = Magic;
     MessageKind kind = MessageKind::PictureSize;
     std::int32_t width = 0;

@@ -7,6 +7,7 @@
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProgramLocation.h"
 #include "platform/picture/DecoderProtocol.h"
+#include "platform/picture/DecoderStart.h"
 
 #include <QImage>
 
@@ -204,19 +205,43 @@ DecodedPicture ReadResult(int memory, DecodeDepth depth) {
     return decoded;
 }
 
-// The first line the decoder wrote, and how many more.
-std::string WarningOf(const std::string& written, std::size_t lines) {
-    std::size_t start = written.find_first_not_of('\n');
-    if (start == std::string::npos) {
-        return {};
+// How a conversation with the decoder ended.
+enum class Outcome { Done, Ended, TimedOut };
+
+// What the decoder writes on standard error: its first lines, and how many
+// lines in all.
+struct DecoderErrors {
+    std::string written;
+    std::size_t lines = 0;
+
+    // Reads what is there now; true at the end of the pipe (or a failure).
+    bool Read(int fd) {
+        char block[4096];
+        for (;;) {
+            const ssize_t got = read(fd, block, sizeof block);
+            if (got <= 0) {
+                return got == 0 || (errno != EAGAIN && errno != EINTR);
+            }
+            const std::string_view text(block, static_cast<std::size_t>(got));
+            lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            written.append(text.substr(0, KeptErrorBytes - std::min(KeptErrorBytes, written.size())));
+        }
     }
-    const std::size_t end = written.find('\n', start);
-    std::string warning = Printable(std::string_view(written).substr(start, end - start));
-    if (lines > 1) {
-        warning += " (and " + std::to_string(lines - 1) + " more)";
+
+    // The first line, and how many more.
+    std::string Warning() const {
+        const std::size_t start = written.find_first_not_of('\n');
+        if (start == std::string::npos) {
+            return {};
+        }
+        const std::size_t end = written.find('\n', start);
+        std::string warning = Printable(std::string_view(written).substr(start, end - start));
+        if (lines > 1) {
+            warning += " (and " + std::to_string(lines - 1) + " more)";
+        }
+        return warning;
     }
-    return warning;
-}
+};
 
 // How long the decoder's main thread has waited for a processor while ready
 // to run (the second field of /proc/PID/schedstat); nothing where the kernel
@@ -237,10 +262,7 @@ std::optional<std::chrono::nanoseconds> WaitedForProcessor(pid_t pid) {
     return std::chrono::nanoseconds(waiting);
 }
 
-std::string StatusReason(int status, bool timedOut) {
-    if (timedOut) {
-        return "the decoder took longer than 2 s";
-    }
+std::string StatusReason(int status) {
     if (WIFSIGNALED(status)) {
         const int number = WTERMSIG(status);
         if (number == SIGXCPU || number == SIGKILL) {
@@ -346,6 +368,61 @@ struct PictureDecoder::Process {
     bool Send(const decoder::Request& request, int picture, int memory) const {
         return decoder::SendRequest(socket.Get(), request, picture, memory);
     }
+
+    // Talks with the decoder until it is done, ends or runs out of time:
+    // tells it the size needed (asking `need`), keeps what it writes on
+    // standard error. The time limit counts the wall time the decoder had,
+    // not the time it waited for a processor that other programs held.
+    Outcome Converse(const PictureSizeNeed& need, DecoderErrors& written) {
+        const auto started = Clock::now();
+        const std::chrono::nanoseconds waitedBefore =
+            WaitedForProcessor(pid).value_or(std::chrono::nanoseconds{});
+        std::chrono::nanoseconds waited = waitedBefore;
+        bool talking = true;
+        bool listening = true;
+        while (!HasEnded()) {
+            const auto elapsed = Clock::now() - started;
+            waited = std::max(waited, WaitedForProcessor(pid).value_or(waited));
+            const auto had = elapsed - (waited - waitedBefore);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::min(TimeLimit - had, TimeLimit * BusyMachineFactor - elapsed));
+            if (left.count() <= 0) {
+                return Outcome::TimedOut;
+            }
+            pollfd watch[3] = {{talking ? socket.Get() : -1, POLLIN, 0},
+                               {listening ? errors.Get() : -1, POLLIN, 0},
+                               {exitWatch.Get(), POLLIN, 0}};
+            // Without a descriptor for the decoder's end, it is looked for
+            // often; the time it had is looked at a few times a second.
+            const int wait = std::min(exitWatch.IsOpen() ? 100 : 5, static_cast<int>(left.count()));
+            if (poll(watch, 3, wait) < 0 && errno != EINTR) {
+                return Outcome::TimedOut;
+            }
+            if (watch[1].revents != 0 && written.Read(errors.Get())) {
+                listening = false;
+            }
+            if (watch[0].revents == 0) {
+                continue;
+            }
+            decoder::Message told;
+            const ssize_t got = recv(socket.Get(), &told, sizeof told, MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+            if (got != static_cast<ssize_t>(sizeof told) || told.magic != decoder::Magic) {
+                talking = false;
+            } else if (told.kind == decoder::MessageKind::Done) {
+                return Outcome::Done;
+            } else if (told.kind == decoder::MessageKind::PictureSize && need) {
+                PictureSize needed{told.width, told.height};
+                SkipOnFailure([&] { needed = need({told.width, told.height}); });
+                const decoder::Message answer{decoder::Magic, decoder::MessageKind::SizeNeeded,
+                                              std::max(needed.width, 0), std::max(needed.height, 0)};
+                send(socket.Get(), &answer, sizeof answer, MSG_NOSIGNAL);
+            }
+        }
+        return Outcome::Ended;
+    }
 };
 
 PictureDecoder::PictureDecoder(std::string program) : program_(std::move(program)) {}
@@ -369,6 +446,7 @@ std::unique_ptr<PictureDecoder::Process> PictureDecoder::TakeReady(std::string& 
 }
 
 DecodedPicture PictureDecoder::Decode(std::string_view path, DecodeDepth depth, const PictureSizeNeed& need) {
+    finished_.reset();
     std::string problem;
     const FileDescriptor picture = OpenPicture(path, problem);
     if (!picture.IsOpen()) {
@@ -394,80 +472,33 @@ DecodedPicture PictureDecoder::Decode(std::string_view path, DecodeDepth depth, 
         return Failed(ErrorNumber::InvalidFileFormat, problem);
     }
 
-    const auto started = Clock::now();
-    const std::chrono::nanoseconds waitedBefore =
-        WaitedForProcessor(process->pid).value_or(std::chrono::nanoseconds{});
-    std::chrono::nanoseconds waited = waitedBefore;
-    std::string written;
-    std::size_t lines = 0;
-    const auto readErrors = [&] {
-        char block[4096];
-        for (;;) {
-            const ssize_t got = read(process->errors.Get(), block, sizeof block);
-            if (got <= 0) {
-                return got == 0 || (errno != EAGAIN && errno != EINTR);
-            }
-            const std::string_view text(block, static_cast<std::size_t>(got));
-            lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-            written.append(text.substr(0, KeptErrorBytes - std::min(KeptErrorBytes, written.size())));
-        }
-    };
-    bool talking = true;
-    bool listening = true;
-    bool timedOut = false;
-    while (!process->HasEnded()) {
-        // The time limit counts the wall time the decoder had, not the time
-        // it waited for a processor that other programs held.
-        const auto elapsed = Clock::now() - started;
-        waited = std::max(waited, WaitedForProcessor(process->pid).value_or(waited));
-        const auto had = elapsed - (waited - waitedBefore);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::min(TimeLimit - had, TimeLimit * BusyMachineFactor - elapsed));
-        if (left.count() <= 0) {
-            kill(process->pid, SIGKILL);
-            timedOut = true;
-            break;
-        }
-        const bool watched = process->exitWatch.IsOpen();
-        pollfd watch[3] = {{talking ? process->socket.Get() : -1, POLLIN, 0},
-                           {listening ? process->errors.Get() : -1, POLLIN, 0},
-                           {process->exitWatch.Get(), POLLIN, 0}};
-        // Without a descriptor for the decoder's end, it is looked for often.
-        // Without a descriptor for the decoder's end, it is looked for often;
-        // the time it had is looked at a few times a second.
-        const int wait = std::min(watched ? 100 : 5, static_cast<int>(left.count()));
-        if (poll(watch, 3, wait) < 0 && errno != EINTR) {
-            kill(process->pid, SIGKILL);
-            break;
-        }
-        if (watch[1].revents != 0 && readErrors()) {
-            listening = false;
-        }
-        if (watch[0].revents != 0) {
-            decoder::SizeMessage told;
-            const ssize_t got = recv(process->socket.Get(), &told, sizeof told, MSG_DONTWAIT);
-            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            if (got != static_cast<ssize_t>(sizeof told) || told.magic != decoder::Magic ||
-                told.kind != decoder::MessageKind::PictureSize || !need) {
-                talking = false;
-                continue;
-            }
-            PictureSize needed{told.width, told.height};
-            SkipOnFailure([&] { needed = need({told.width, told.height}); });
-            const decoder::SizeMessage answer{decoder::Magic, decoder::MessageKind::SizeNeeded,
-                                              std::max(needed.width, 0), std::max(needed.height, 0)};
-            send(process->socket.Get(), &answer, sizeof answer, MSG_NOSIGNAL);
-        }
+    DecoderErrors errors;
+    const Outcome outcome = process->Converse(need, errors);
+    DecodedPicture decoded;
+    switch (outcome) {
+    case Outcome::Done:
+        // Ended now, and reaped later: its end takes time that the picture
+        // need not wait for.
+        kill(process->pid, SIGKILL);
+        errors.Read(process->errors.Get());
+        decoded = ReadResult(memory.Get(), depth);
+        finished_ = std::move(process);
+        break;
+    case Outcome::Ended:
+        process->Reap();
+        errors.Read(process->errors.Get());
+        decoded = WIFEXITED(process->status) && WEXITSTATUS(process->status) == 0
+                      ? ReadResult(memory.Get(), depth)
+                      : Failed(ErrorNumber::InvalidFileFormat, StatusReason(process->status));
+        break;
+    case Outcome::TimedOut:
+        kill(process->pid, SIGKILL);
+        process->Reap();
+        errors.Read(process->errors.Get());
+        decoded = Failed(ErrorNumber::InvalidFileFormat, "the decoder took longer than 2 s");
+        break;
     }
-    process->Reap();
-    readErrors();
-    const int status = process->status;
-    DecodedPicture decoded = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0
-                                 ? ReadResult(memory.Get(), depth)
-                                 : Failed(ErrorNumber::InvalidFileFormat, StatusReason(status, timedOut));
-    decoded.warning = WarningOf(written, lines);
+    decoded.warning = errors.Warning();
     return decoded;
 }
 
@@ -482,6 +513,10 @@ std::string DecoderProgramFor(const std::string& programFolder) {
 PictureDecoder& PictureDecoder::ForProcess() {
     static PictureDecoder decoder(DecoderProgramFor(ProgramDirectory()));
     return decoder;
+}
+
+void StartPictureDecoder() {
+    PictureDecoder::ForProcess().Start();
 }
 
 } // namespace nimbolo

@@ -52,6 +52,8 @@ private:
 
     std::string program_;
     std::unique_ptr<Process> ready_;
+    // The decoder of the last picture, ending: reaped with the next one.
+    std::unique_ptr<Process> finished_;
 };
 
 // The decoder program of a program in `programFolder`: beside it (as in the

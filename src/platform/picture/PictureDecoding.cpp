@@ -228,27 +228,19 @@ QImage::Format BoxFormat(const QImage& picture) {
     return picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
 }
 
-// The picture in the box's format, in the memory `memory` gives (rows of
-// width * 4 bytes), converted a band of rows at a time so that no third
-// copy is made; without such memory, converted in place where the formats
-// allow.
-QImage InBoxFormat(QImage picture, const PixelMemory& memory) {
-    const QImage::Format format = BoxFormat(picture);
-    uchar* bits = memory ? memory(picture.size()) : nullptr;
-    if (bits == nullptr) {
-        if (picture.format() != format) {
-            picture = std::move(picture).convertToFormat(format);
-        }
-        if (picture.isNull()) {
-            Refuse(ErrorNumber::OutOfMemory, "no memory to convert it");
-        }
-        return picture;
-    }
+// Rows of at most this many pixels are converted at a time: Qt converts so
+// few on the calling thread, and they stay in the cache.
+constexpr int BandPixels = 65535;
+
+// The picture in `format`, written into `bits` (rows of width * 4 bytes),
+// which may be the picture's own pixels: converted a band of rows at a time,
+// so that no third copy is made.
+void ConvertInto(const QImage& picture, QImage::Format format, uchar* bits) {
     const int width = picture.width();
     const auto rowBytes = static_cast<qsizetype>(width) * 4;
-    constexpr int BandRows = 256;
-    for (int top = 0; top < picture.height(); top += BandRows) {
-        const int rows = std::min(BandRows, picture.height() - top);
+    const int bandRows = std::max(1, BandPixels / width);
+    for (int top = 0; top < picture.height(); top += bandRows) {
+        const int rows = std::min(bandRows, picture.height() - top);
         QImage band(picture.constScanLine(top), width, rows, picture.bytesPerLine(), picture.format());
         band.setColorTable(picture.colorTable());
         const QImage converted = band.convertToFormat(format);
@@ -260,20 +252,43 @@ QImage InBoxFormat(QImage picture, const PixelMemory& memory) {
                         static_cast<std::size_t>(rowBytes));
         }
     }
-    return QImage(bits, width, picture.height(), rowBytes, format);
 }
 
-// Memory for the reader to decode into directly: when it delivers the box's
-// opaque format at the size it reads, without turning the picture after.
+// The picture in the box's format: where `memory` gives room, there
+// (`decodedThere` when the reader decoded into it already); otherwise
+// converted in place where the formats allow.
+QImage InBoxFormat(QImage picture, const PixelMemory& memory, bool decodedThere) {
+    const QImage::Format format = BoxFormat(picture);
+    if (decodedThere && picture.format() == format) {
+        return picture;
+    }
+    uchar* bits = decodedThere ? picture.bits() : memory ? memory(picture.size()) : nullptr;
+    if (bits == nullptr) {
+        if (picture.format() != format) {
+            picture = std::move(picture).convertToFormat(format);
+        }
+        if (picture.isNull()) {
+            Refuse(ErrorNumber::OutOfMemory, "no memory to convert it");
+        }
+        return picture;
+    }
+    ConvertInto(picture, format, bits);
+    return QImage(bits, picture.width(), picture.height(), static_cast<qsizetype>(picture.width()) * 4,
+                  format);
+}
+
+// Room for the reader to decode into directly: when it delivers four bytes a
+// pixel at the size it reads, without turning the picture after.
 QImage DirectTarget(const QImageReader& reader, const QSize& stored, const PixelMemory& memory) {
     const QSize size = reader.scaledSize().isValid() ? reader.scaledSize() : stored;
-    if (!memory || reader.imageFormat() != QImage::Format_RGB32 ||
-        reader.transformation() != QImageIOHandler::TransformationNone) {
+    const QImage::Format format = reader.imageFormat();
+    const bool fourBytes = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                           format == QImage::Format_ARGB32_Premultiplied;
+    if (!memory || !fourBytes || reader.transformation() != QImageIOHandler::TransformationNone) {
         return {};
     }
     uchar* bits = memory(size);
-    return bits != nullptr ? QImage(bits, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32)
-                           : QImage();
+    return bits != nullptr ? QImage(bits, size.width(), size.height(), size.width() * 4, format) : QImage();
 }
 
 DecodedPicture Decode(int fd, DecodeDepth depth, const PictureSizeNeed& need, const PixelMemory& memory) {
@@ -321,9 +336,8 @@ DecodedPicture Decode(int fd, DecodeDepth depth, const PictureSizeNeed& need, co
     // What was decoded is checked too: a reader may deliver another size than
     // it announced.
     CheckSize(picture.size());
-    decoded.image = direct != nullptr && picture.constBits() == direct
-                        ? std::move(picture)
-                        : InBoxFormat(std::move(picture), memory);
+    const bool decodedThere = direct != nullptr && picture.constBits() == direct;
+    decoded.image = InBoxFormat(std::move(picture), memory, decodedThere);
     return decoded;
 }
 

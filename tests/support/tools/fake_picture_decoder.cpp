@@ -93,9 +93,9 @@ int main() {
         // picture of that size (40 x 30 when the program asks nothing), whose
         // first pixel holds its own process id, with three lines on standard
         // error.
-        decoder::SizeMessage answer{decoder::Magic, decoder::MessageKind::SizeNeeded, 40, 30};
+        decoder::Message answer{decoder::Magic, decoder::MessageKind::SizeNeeded, 40, 30};
         if (request.asksSize != 0) {
-            const decoder::SizeMessage told{decoder::Magic, decoder::MessageKind::PictureSize, 4000, 3000};
+            const decoder::Message told{decoder::Magic, decoder::MessageKind::PictureSize, 4000, 3000};
             send(decoder::SocketFd, &told, sizeof told, 0);
             if (recv(decoder::SocketFd, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) {
                 return 4;
