@@ -152,8 +152,8 @@ int KnownError(std::int32_t error) {
 }
 
 // The result the decoder wrote, checked before anything is read by its
-// sizes. The memory is sealed against writing first: the decoder has ended,
-// so nothing else holds it.
+// sizes. The memory is sealed against writing first, which holds only when
+// the decoder has let go of it (or ended): nothing can change it after.
 DecodedPicture ReadResult(int memory, DecodeDepth depth) {
     const DecodedPicture garbage =
         Failed(ErrorNumber::InvalidFileFormat, "the decoder gave back a damaged result");
