@@ -14,6 +14,13 @@ file(RELATIVE_PATH nimbolo_help_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAK
 target_compile_definitions(nimbolo_startup PRIVATE NIMBOLO_INSTALLED_HELP_FOLDER="${nimbolo_help_from_program}")
 install(FILES ${PROJECT_SOURCE_DIR}/resources/nimbolo.html DESTINATION ${nimbolo_data_dir})
 
+# The picture decoder both programs start lies in the package's libexec
+# folder; they find it through a path relative to their own folder (a copy
+# beside them, as in the build tree, wins).
+install(TARGETS nimbolo-picture-decoder RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/nimbolo)
+file(RELATIVE_PATH nimbolo_decoder_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/nimbolo)
+target_compile_definitions(nimbolo_platform PRIVATE NIMBOLO_INSTALLED_DECODER_FOLDER="${nimbolo_decoder_from_program}")
+
 # The hosts find a saver through a name of their own: xscreensaver (and the
 # hosts that read its desktop files) under libexec/xscreensaver, xsecurelock
 # as libexec/xsecurelock/saver_<name>. Both are links to nimbolo-saver.

@@ -37,6 +37,14 @@ function(nimbolo_link_areas target)
         Qt6::Widgets Qt6::Gui Qt6::Core X11::X11 X11::Xext)
 endfunction()
 
+# Programs load pictures through the decoder program beside them: a link to
+# the built one in `folder` serves every program there.
+function(nimbolo_decoder_beside target folder)
+    add_dependencies(${target} nimbolo-picture-decoder)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${CMAKE_BINARY_DIR}/nimbolo-picture-decoder ${folder}/nimbolo-picture-decoder SYMBOLIC)
+endfunction()
+
 # nimbolo_test(<name> SOURCES ... [AREAS ...] [DISPLAY | TWO_MONITORS]): a
 # GoogleTest executable registered with CTest, linked with the given areas (all
 # by default). DISPLAY marks tests that need an X server: each runs on a
@@ -48,11 +56,12 @@ function(nimbolo_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${NIMBOLO_SOURCE_ROOT})
     nimbolo_link_areas(${name} ${ARG_AREAS})
+    nimbolo_decoder_beside(${name} ${CMAKE_CURRENT_BINARY_DIR})
     # GoogleTest's static main is linked last: a test program that defines its
     # own main (to create a Qt application first) keeps it.
     target_link_libraries(${name} PRIVATE nimbolo_testsupport Qt6::Test GTest::gmock GTest::gtest GTest::gtest_main)
     set(env "NIMBOLO_BINARY=$<TARGET_FILE:nimbolo>" "NIMBOLO_WINDOW_HOST=$<TARGET_FILE:nimbolo_window_host>"
-        "NIMBOLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        "NIMBOLO_FAKE_DECODER=$<TARGET_FILE:nimbolo_fake_picture_decoder>" "NIMBOLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(ARG_TWO_MONITORS)
         add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-two-monitors.sh $<TARGET_FILE:${name}>)
     elseif(ARG_DISPLAY)

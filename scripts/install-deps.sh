@@ -31,6 +31,8 @@ run_packages=(xvfb x11-utils imagemagick fonts-dejavu-core)
 # Running the tests, benchmarks and fuzzers.
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the compression bombs among the hostile test pictures
+    zlib1g-dev
     xvfb xdotool x11-utils x11-apps imagemagick
     fonts-liberation fonts-dejavu-core
     clang-14 libclang-rt-14-dev

@@ -341,16 +341,28 @@ void PrepareImage(ShowContext& show, PictureBox& picName, const std::string& pat
     // lines survive on a dark background.
     SetStretchBltMode(work, StretchMode::WHITEONBLACK);
     picName.SetAutoSize(true);
+    // A JPEG is decoded no larger than it takes to cover the top level; the
+    // levels keep the sizes the whole picture gives.
+    std::optional<PictureSize> fullSize;
+    const auto topLevel = [&](PictureSize size) {
+        fullSize = size;
+        const auto [width, height] = FittedTopLevel(preview ? size.width / 2 : size.width,
+                                                    preview ? size.height / 2 : size.height, levels);
+        return PictureSize{width, height};
+    };
     // A file that is not a picture leaves the box black; the levels are cut
     // from that.
-    SkipOnFailure([&] { picName.LoadPicture(path); });
+    if (!SkipOnFailure([&] { picName.LoadPicture(path, topLevel); })) {
+        fullSize.reset();
+    }
     picName.SetAutoSize(false);
 
     const std::int32_t boxWidth = picName.Width();
     const std::int32_t boxHeight = picName.Height();
+    const PictureSize picture = fullSize.value_or(PictureSize{boxWidth, boxHeight});
     // The preview flies the picture at half size.
-    const std::int32_t halfWidth = preview ? boxWidth / 2 : boxWidth;
-    const std::int32_t halfHeight = preview ? boxHeight / 2 : boxHeight;
+    const std::int32_t halfWidth = preview ? picture.width / 2 : picture.width;
+    const std::int32_t halfHeight = preview ? picture.height / 2 : picture.height;
     const auto [w, h] = FittedTopLevel(halfWidth, halfHeight, levels);
     const bool scaled = preview || w != boxWidth || h != boxHeight;
 

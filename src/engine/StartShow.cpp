@@ -6,6 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/ShowState.h"
 #include "platform/SystemServices.h"
+#include "platform/picture/DecoderStart.h"
 #include "settings/Settings.h"
 
 namespace nimbolo {
@@ -36,6 +37,11 @@ void StartShow(ShowContext& show, SaverWindows& windows) {
                             ? std::int16_t{-1}
                             : std::int16_t{0};
 
+    // A picture is decoded in a process of its own, which gets ready while
+    // the window opens.
+    if (settings.IsImage != 0 && !settings.ImageName.empty()) {
+        StartPictureDecoder();
+    }
     if (state.PreviewMode != 0) {
         SkipOnFailure([&] { windows.RunPreviewWindow(show); });
     } else {

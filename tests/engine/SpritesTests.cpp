@@ -434,7 +434,6 @@ TEST_P(WrittenStepsTest, ImageStripsAndMaskMatchTheStepsAsWritten) {
     EXPECT_EQ(picName.Width(), box.Width());
     EXPECT_EQ(picName.Height(), box.Height());
     EXPECT_EQ(GetPixel(picName.hDC(), 0, 0), GetPixel(box.hDC(), 0, 0));
-    EXPECT_EQ(picName.HasPicture(), box.HasPicture());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WrittenStepsTest,

@@ -5,6 +5,7 @@
 // installed nimbolo must find its help; and the Debian package must hold the
 // same tree and pass lintian.
 #include "install/InstalledTree.h"
+#include "platform/picture/PictureDecoder.h"
 #include "startup/Main.h"
 #include "support/ChildProcess.h"
 
@@ -74,6 +75,7 @@ const std::vector<ExpectedEntry>& ExpectedTree() {
         {"bin/nimbolo-saver", Kind::Program},
         {"libexec/xscreensaver/nimbolo", Kind::Link, "../../bin/nimbolo-saver"},
         {"libexec/xsecurelock/saver_nimbolo", Kind::Link, "../../bin/nimbolo-saver"},
+        {"libexec/nimbolo/nimbolo-picture-decoder", Kind::Program},
         {"share/nimbolo/nimbolo.html", Kind::File},
         {"share/xscreensaver/config/nimbolo.xml", Kind::File},
         {"share/applications/screensavers/nimbolo.desktop", Kind::File},
@@ -238,6 +240,14 @@ TEST_P(InstallTest, InstalledProgramFindsItsHelp) {
     ASSERT_TRUE(fs::is_regular_file(found)) << found;
     EXPECT_TRUE(fs::equivalent(found, tree.Staged("share/nimbolo/nimbolo.html")));
     EXPECT_EQ(ReadAll(found), ReadAll(Env("NIMBOLO_SOURCE_DIR") + "/resources/nimbolo.html"));
+}
+
+TEST_P(InstallTest, InstalledProgramsFindTheirPictureDecoder) {
+    const InstalledTree tree(GetParam());
+    ASSERT_TRUE(tree.Installed()) << tree.Log();
+    const fs::path found(DecoderProgramFor(tree.Staged("bin").string()));
+    ASSERT_TRUE(fs::is_regular_file(found)) << found;
+    EXPECT_TRUE(fs::equivalent(found, tree.Staged("libexec/nimbolo/nimbolo-picture-decoder")));
 }
 
 TEST_P(InstallTest, ManualPagesRenderWithoutWarnings) {

@@ -130,7 +130,6 @@ TEST(PictureBoxSurface, TakeImageHandsThePixelsOverAndClearsTheBox) {
     EXPECT_EQ(&box.hDC(), surface) << "the same surface, a new bitmap";
     EXPECT_EQ(box.Width(), 3);
     EXPECT_EQ(box.Height(), 2);
-    EXPECT_FALSE(box.HasPicture());
     EXPECT_EQ(AllPixels(box), std::vector<ColorRef>(6, Blue)) << "cleared to BackColor";
     Paint(box, White);
     Surface reader = CreateCompatibleDC(Surface{});
@@ -548,7 +547,6 @@ TEST_F(PictureFiles, BitmapsLoadExactlyAndSizeTheBox) {
         PictureBox box(50, 50);
         box.SetAutoSize(true);
         box.LoadPicture(PathOf(name));
-        EXPECT_TRUE(box.HasPicture());
         EXPECT_EQ(box.Width(), 5) << name;
         EXPECT_EQ(box.Height(), 3) << name;
         ExpectBitmap5x3(box);
@@ -622,7 +620,6 @@ TEST_F(PictureFiles, PictureNoneClearsToBackColor) {
     box.SetAutoSize(true);
     box.LoadPicture(PathOf("picture.bmp"));
     box.ClearPicture();
-    EXPECT_FALSE(box.HasPicture());
     EXPECT_EQ(box.Width(), 5) << "the size stays";
     EXPECT_EQ(AllPixels(box), std::vector<ColorRef>(15, Red));
 }
@@ -713,7 +710,6 @@ TEST_P(BrokenFiles, FailCleanlyAndLeaveTheBoxAsItWas) {
     EXPECT_EQ(FailureOf([&] { box.LoadPicture(path); }), c.error);
     EXPECT_EQ(box.Width(), 5);
     EXPECT_EQ(box.Height(), 3);
-    EXPECT_TRUE(box.HasPicture());
     EXPECT_EQ(AllPixels(box), before);
 }
 

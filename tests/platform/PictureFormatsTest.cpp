@@ -7,6 +7,7 @@
 #include "PictureBoxFailure.h"
 #include "common/RuntimeError.h"
 #include "platform/picture/PictureBox.h"
+#include "support/EncodedPicture.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -28,16 +29,10 @@
 namespace nimbolo {
 namespace {
 
+using test::Encoded;
+
 constexpr ColorRef Black = RGB(0, 0, 0);
 constexpr ColorRef White = RGB(255, 255, 255);
-
-QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
-    return bytes;
-}
 
 // 16 x 8: the left half one colour, the right half another.
 QImage Halves(QRgb left, QRgb right, QImage::Format format = QImage::Format_RGB32) {
@@ -183,7 +178,6 @@ TEST_P(FormatTable, LoadsAtItsSizeAndColoursWhateverItsName) {
     box.SetBackColor(Black);
     box.SetAutoSize(true);
     ASSERT_EQ(FailureOf([&] { box.LoadPicture(path); }), std::nullopt);
-    EXPECT_TRUE(box.HasPicture());
     EXPECT_EQ(box.Width(), 16);
     EXPECT_EQ(box.Height(), 8);
     for (const int y : {1, 6}) {
@@ -374,7 +368,6 @@ TEST_P(BrokenTable, IsRefusedAndTheBoxStaysBlack) {
     box.SetBackColor(Black);
     box.SetAutoSize(true);
     EXPECT_EQ(FailureOf([&] { box.LoadPicture(path); }), c.error);
-    EXPECT_FALSE(box.HasPicture());
     EXPECT_EQ(box.Width(), 5);
     EXPECT_EQ(box.Height(), 4);
     for (int y = 0; y < 4; ++y) {

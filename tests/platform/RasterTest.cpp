@@ -552,7 +552,7 @@ TEST(Handles, FreshSurfaceHoldsAOnePixelMonochromeBitmap) {
     EXPECT_EQ(surface.Pixels().format, PixelFormat::Xrgb32);
     EXPECT_EQ(GetPixel(surface, 2, 1), RGB(0, 0, 0)) << "new colour bitmaps are black";
     Bitmap back = SelectObject(surface, previous);
-    EXPECT_TRUE(back.SameAs(bitmap));
+    EXPECT_EQ(back.Pixels().data, bitmap.Pixels().data) << "the bitmap selected before comes back";
     EXPECT_TRUE(DeleteObject(bitmap));
     EXPECT_TRUE(DeleteDC(surface));
     EXPECT_TRUE(surface.IsAbsent());

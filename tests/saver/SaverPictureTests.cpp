@@ -1,10 +1,12 @@
 // Pictures of every kind a Linux desktop holds, flown by nimbolo-saver in a
-// host window: each format shows its colour on screen, a picture's
-// see-through pixels never show the colour they hide, a photo stored
-// sideways with an orientation tag flies upright, an icon file with several
-// sizes flies at its largest, and a broken file of each format leaves only
-// the stars. The fixtures are made here, a few kilobytes
-// each.
+// host window: each format shows its colour on screen (a picture of 5800 x
+// 5800 too), a picture's see-through pixels never show the colour they hide,
+// a photo stored sideways with an orientation tag flies upright, an icon file
+// with several sizes flies at its largest, and a broken file of each format
+// leaves only the stars, with one line on standard error. Hostile pictures
+// leave the show flying; a decoder that crashes gives the stars, and a stop
+// during a decoding ends the saver and its decoder. The fixtures are made
+// here, a few kilobytes each.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -13,12 +15,17 @@
 
 // Qt comes before the fixture, whose Xlib defines macros Qt would trip on.
 #include "SaverHostFixture.h"
+#include "support/HostilePictures.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +50,15 @@ bool Near(unsigned long pixel, QRgb colour, int tolerance) {
 QImage Solid(QRgb colour) {
     QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
     image.fill(colour);
+    return image;
+}
+
+// 5800 x 5800 in one colour of a palette: past Qt's default limit for one
+// picture, within the 2^26 pixels shown, a small file quick to decode.
+QImage Large(QRgb colour) {
+    QImage image(5800, 5800, QImage::Format_Indexed8);
+    image.setColorTable({colour});
+    image.fill(0);
     return image;
 }
 
@@ -255,6 +271,7 @@ const PictureRow Formats[] = {
     {"Ppm", "picture.ppm", [] { return Encode(Solid(Colour), "ppm"); }, 0},
     {"Bmp", "picture.bmp", [] { return Encode(Solid(Colour), "bmp"); }, 0},
     {"Ico", "picture.ico", [] { return Encode(Solid(Colour), "ico"); }, 0},
+    {"PngOf5800Squared", "large.png", [] { return Encode(Large(Colour), "png"); }, 0},
 };
 
 // Each file's first bytes as its format has them, then nothing readable.
@@ -280,15 +297,38 @@ protected:
         std::unique_ptr<ChildProcess> saver;
     };
     std::unique_ptr<Flight> Fly(const std::string& file, const std::string& bytes) {
+        return Fly(file, [&](const std::string& folder) { std::ofstream(folder + "/" + file) << bytes; });
+    }
+    // The saver (the one at `saver`, with `environment` besides its own)
+    // flying `file`, which `make` writes into the folder it is given.
+    std::unique_ptr<Flight> Fly(const std::string& file, const std::function<void(const std::string&)>& make,
+                                const std::string& saver = Saver(),
+                                const std::vector<std::string>& environment = {}) {
         auto flight = std::make_unique<Flight>();
-        flight->home.Write(file, bytes);
+        make(flight->home.Path());
         std::string text =
             ShowSettingsIn("65280", "ImageName=" + file + "\nImagePath=" + flight->home.Path() + "/\n");
         text.replace(text.find("IsImage=0"), 9, "IsImage=1");
         flight->home.Write("nimbolo/nimbolo.ini", text);
+        std::vector<std::string> variables = flight->home.Environment();
+        variables.insert(variables.end(), environment.begin(), environment.end());
         flight->saver = std::make_unique<ChildProcess>(
-            Saver(), std::vector<std::string>{"--window-id", flight->host.Hex()}, flight->home.Environment());
+            saver, std::vector<std::string>{"--window-id", flight->host.Hex()}, variables);
         return flight;
+    }
+
+    // The lines the saver wrote on standard error that name `file`, and all
+    // it wrote.
+    static std::pair<int, std::string> LinesNaming(Flight& flight, const std::string& file) {
+        const std::string written = flight.saver->StandardError();
+        int naming = 0;
+        std::size_t start = 0;
+        while (start < written.size()) {
+            const std::size_t end = std::min(written.find('\n', start), written.size());
+            naming += written.substr(start, end - start).find(file) != std::string::npos ? 1 : 0;
+            start = end + 1;
+        }
+        return {naming, written};
     }
 
     int Count(const Flight& flight, const std::function<bool(unsigned long)>& wanted) const {
@@ -315,16 +355,19 @@ INSTANTIATE_TEST_SUITE_P(Pictures, SaverPictureFormats, testing::ValuesIn(Format
 
 class SaverBrokenPictures : public SaverPictures, public testing::WithParamInterface<PictureRow> {};
 
-TEST_P(SaverBrokenPictures, OnlyStarsFly) {
+// Stars are greys: nothing of any colour is drawn.
+bool Coloured(unsigned long p) {
+    return ((p >> 16) & 0xFF) != ((p >> 8) & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
+}
+
+TEST_P(SaverBrokenPictures, OnlyStarsFlyAndOneLineSaysWhy) {
     const PictureRow& row = GetParam();
     const auto flight = Fly(row.file, row.make());
     EXPECT_TRUE(ShowsStars(flight->host.Id())) << flight->saver->StandardError();
-    // Stars are greys: nothing of any colour is drawn.
-    const auto coloured = [](unsigned long p) {
-        return ((p >> 16) & 0xFF) != ((p >> 8) & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
-    };
-    EXPECT_EQ(Count(*flight, coloured), 0);
+    EXPECT_EQ(Count(*flight, Coloured), 0);
     EXPECT_TRUE(flight->saver->Running());
+    const auto [naming, written] = LinesNaming(*flight, row.file);
+    EXPECT_EQ(naming, 1) << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SaverBrokenPictures, testing::ValuesIn(Broken),
@@ -438,6 +481,99 @@ TEST_F(SaverPictures, AThreeSizeIconFliesAtItsLargest) {
     EXPECT_GT(largestSeen, 0);
     EXPECT_TRUE(flight->saver->Running());
 }
+
+// A hostile picture never takes the show along: the stars fly, the saver
+// runs on, at most one line names the file; a refused one shows nothing of
+// its colour.
+class SaverHostilePictures : public SaverPictures, public testing::WithParamInterface<HostilePicture> {};
+
+TEST_P(SaverHostilePictures, TheShowFliesOn) {
+    const HostilePicture& row = GetParam();
+    const auto flight = Fly(row.file, [&](const std::string& folder) { row.make(folder); });
+    EXPECT_TRUE(ShowsStars(flight->host.Id())) << flight->saver->StandardError();
+    EXPECT_TRUE(flight->saver->Running());
+    if (row.refused == true) {
+        EXPECT_EQ(Count(*flight, Coloured), 0);
+    }
+    const auto [naming, written] = LinesNaming(*flight, row.file);
+    EXPECT_LE(naming, 1) << written;
+    if (row.refused == true) {
+        EXPECT_EQ(naming, 1) << written;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SaverHostilePictures, testing::ValuesIn(HostilePictures()),
+                         [](const testing::TestParamInfo<HostilePicture>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A copy of the saver with the stand-in decoder of the tests beside it, which
+// does what FAKE_DECODER_MODE says and writes its process id into
+// FAKE_DECODER_PID_FILE once it has the picture.
+class SaverWithFakeDecoder : public SaverPictures {
+protected:
+    void SetUp() override {
+        SaverPictures::SetUp();
+        namespace fs = std::filesystem;
+        fs::copy_file(Saver(), saver_, fs::copy_options::overwrite_existing);
+        fs::create_symlink(std::getenv("NIMBOLO_FAKE_DECODER"),
+                           programs_.Path() + "/nimbolo-picture-decoder");
+    }
+
+    std::unique_ptr<Flight> FlyWith(const char* mode) {
+        return Fly("picture.png",
+                   [](const std::string& folder) { std::ofstream(folder + "/picture.png") << "bytes"; },
+                   saver_, {std::string("FAKE_DECODER_MODE=") + mode, "FAKE_DECODER_PID_FILE=" + pidFile_});
+    }
+
+    std::optional<pid_t> DecoderPid() const {
+        std::ifstream in(pidFile_);
+        int pid = 0;
+        return in >> pid && pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+    }
+
+    TempFolder programs_;
+    std::string saver_ = programs_.Path() + "/nimbolo-saver";
+    std::string pidFile_ = programs_.Path() + "/decoder.pid";
+};
+
+TEST_F(SaverWithFakeDecoder, ADecoderThatCrashesLeavesTheStars) {
+    const auto flight = FlyWith("crash");
+    EXPECT_TRUE(ShowsStars(flight->host.Id())) << flight->saver->StandardError();
+    EXPECT_EQ(Count(*flight, Coloured), 0);
+    EXPECT_TRUE(flight->saver->Running());
+    const auto [naming, written] = LinesNaming(*flight, "picture.png");
+    EXPECT_EQ(naming, 1) << written;
+    EXPECT_NE(written.find("the decoder crashed (Segmentation fault)"), std::string::npos) << written;
+}
+
+struct StopRow {
+    const char* name;
+    int signal;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopRow& row) {
+    return out << row.name;
+}
+
+class SaverStoppedWhileDecoding : public SaverWithFakeDecoder, public testing::WithParamInterface<StopRow> {};
+
+// The decoder sleeps with the picture and would never end on its own: only
+// the end of the saver ends it.
+TEST_P(SaverStoppedWhileDecoding, EndsAndLeavesNoDecoderBehind) {
+    const auto flight = FlyWith("sleep");
+    ASSERT_TRUE(WaitFor([&] { return DecoderPid().has_value(); })) << flight->saver->StandardError();
+    const pid_t decoder = *DecoderPid();
+    ASSERT_EQ(kill(flight->saver->Pid(), GetParam().signal), 0);
+    EXPECT_TRUE(WaitFor([&] { return !flight->saver->Running(); }));
+    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(decoder); })) << "decoder " << decoder << " still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SaverStoppedWhileDecoding,
+                         testing::Values(StopRow{"Terminated", SIGTERM}, StopRow{"Killed", SIGKILL}),
+                         [](const testing::TestParamInfo<StopRow>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace
 } // namespace nimbolo::test

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -109,7 +110,17 @@ bool ChildProcess::Reap(bool block) {
     return true;
 }
 
-bool ChildProcess::Running() { return !Reap(false); }
+bool ChildProcess::Running() {
+    return !Reap(false);
+}
+
+bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number;
+    std::string name;
+    char state = '?';
+    return !(stat >> number >> name >> state) || state == 'Z';
+}
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;

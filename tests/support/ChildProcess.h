@@ -45,6 +45,10 @@ private:
     std::optional<int> signal_;
 };
 
+// Whether the process with this id has ended: gone, or a zombie until
+// whoever inherited it reaps it.
+bool ProcessEnded(pid_t pid);
+
 // Runs a program to its end (bounded by `timeout`) and returns its exit status
 // and standard output.
 struct RunResult {

@@ -104,7 +104,6 @@ struct PictureBox::Impl {
     double currentX = 0;
     double currentY = 0;
     bool autoSize = false;
-    bool hasPicture = false;
     AlphaPlane pictureAlpha;
 
     // Fonts already used by this box (a message is printed at every size from
@@ -126,10 +125,7 @@ struct PictureBox::Impl {
 
     void FontChanged() { current = nullptr; }
 
-    void ForgetPicture() {
-        hasPicture = false;
-        pictureAlpha = AlphaPlane{};
-    }
+    void ForgetPicture() { pictureAlpha = AlphaPlane{}; }
 
     void EndPainting() {
         painter.reset();
@@ -322,23 +318,18 @@ void PictureBox::SetAutoSize(bool on) {
     impl_->autoSize = on;
 }
 
-void PictureBox::LoadPicture(std::string_view path) {
-    QImage picture = ReadPictureFile(path);
+void PictureBox::LoadPicture(std::string_view path, const PictureSizeNeed& need) {
+    QImage picture = ReadPictureFile(path, need);
+    // A picture with see-through pixels comes premultiplied.
     AlphaPlane alpha;
-    if (picture.hasAlphaChannel()) {
-        // Converted in place where the formats allow, so that a large picture
-        // is not held twice.
-        picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (picture.isNull()) {
-            throw RuntimeError(ErrorNumber::OutOfMemory);
-        }
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied) {
         alpha = AlphaOf(picture);
     }
     const int newWidth = impl_->autoSize ? picture.width() : impl_->width;
     const int newHeight = impl_->autoSize ? picture.height() : impl_->height;
-    // An opaque picture in the box's own pixel format that covers the box
-    // whole becomes the box's image as decoded: the copy would hold the same
-    // pixels, and a photo is not held twice.
+    // An opaque picture that covers the box whole becomes the box's image as
+    // decoded: the copy would hold the same pixels, and a photo is not held
+    // twice.
     if (alpha.IsEmpty() && picture.format() == QImage::Format_RGB32 && picture.width() == newWidth &&
         picture.height() == newHeight) {
         auto decoded = std::make_shared<QImage>(std::move(picture));
@@ -346,7 +337,6 @@ void PictureBox::LoadPicture(std::string_view path) {
                                       decoded->bits(), [decoded]() mutable { decoded.reset(); });
         if (adopted) {
             impl_->Adopt(std::move(adopted));
-            impl_->hasPicture = true;
             impl_->pictureAlpha = AlphaPlane{};
             return;
         }
@@ -369,7 +359,6 @@ void PictureBox::LoadPicture(std::string_view path) {
                        AlphaKind::Premultiplied);
     }
     impl_->Adopt(std::move(fresh));
-    impl_->hasPicture = true;
     impl_->pictureAlpha = std::move(alpha);
 }
 
@@ -388,10 +377,6 @@ Bitmap PictureBox::TakeImage() {
     impl_->Adopt(std::move(fresh));
     impl_->ForgetPicture();
     return taken;
-}
-
-bool PictureBox::HasPicture() const {
-    return impl_->hasPicture;
 }
 
 Surface& PictureBox::hDC() {

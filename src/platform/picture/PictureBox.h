@@ -5,6 +5,7 @@
 // lives in TextMeasure, TextDrawing and TextFaces, the files in PictureFile.
 #pragma once
 
+#include "platform/picture/PictureSize.h"
 #include "platform/raster/AlphaBlend.h"
 #include "platform/raster/Gdi.h"
 
@@ -77,10 +78,11 @@ public:
     // content, upright, an icon at its largest size: the box is cleared to
     // BackColor and the picture drawn at its top-left corner. A picture with
     // transparent pixels is blended over BackColor and keeps its alpha in
-    // PictureAlpha. Errors: 53 no such file, 321 not a picture of those kinds
-    // (or damaged), 7 too large to hold. A failed load leaves the box as it
-    // was.
-    void LoadPicture(std::string_view path);
+    // PictureAlpha. With `need`, a JPEG may be loaded at 1/2, 1/4 or 1/8 of
+    // its size, never below what `need` asks (PictureSize.h). Errors: 53 no
+    // such file, 321 not a picture of those kinds (or damaged), 7 too large to
+    // hold. A failed load leaves the box as it was.
+    void LoadPicture(std::string_view path, const PictureSizeNeed& need = {});
     // The loaded picture's opacity, pixel for pixel from the box's top-left
     // corner, at the picture's own size; empty when the picture is opaque (or
     // there is none). Over a black BackColor the box then holds the picture's
@@ -96,7 +98,6 @@ public:
     // surface). Error 480, and nothing changed, when the new image cannot be
     // made.
     Bitmap TakeImage();
-    bool HasPicture() const;
 
     // The surface of the persistent image, for the raster layer. It stays the
     // same object for the life of the box (resizing selects a new bitmap).

@@ -98,8 +98,6 @@ public:
 
     explicit operator bool() const noexcept { return store_ != nullptr; }
     bool IsAbsent() const noexcept { return store_ == nullptr; }
-    // Whether both handles name the same pixels.
-    bool SameAs(const Bitmap& other) const noexcept { return store_ && store_ == other.store_; }
 
     int Width() const { return Pixels().width; }
     int Height() const { return Pixels().height; }
