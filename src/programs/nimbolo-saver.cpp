@@ -24,7 +24,6 @@
 #include "windows/X11OwnWindow.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 
 #include <X11/Xlib.h>
 
@@ -94,20 +93,6 @@ void WarnIfUnreadable(const char* program, const std::string& path) {
     }
 }
 
-// Why a file given with --picture is no picture at all, or empty when its
-// content is one of the formats the show reads. Only the first bytes are
-// read: whether the picture decodes is the show's business (a broken one
-// leaves stars).
-std::string NotAPictureReason(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
-    reader.setDecideFormatFromContent(true);
-    if (!AcceptedPictureFormat(reader.format())) {
-        return reader.error() == QImageReader::FileNotFoundError ? "it cannot be read"
-                                                                 : "it is not a picture of a kind it shows";
-    }
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,8 +119,10 @@ int main(int argc, char** argv) {
         break;
     }
     if (const auto picture = command.Overrides.Picture()) {
-        if (const std::string reason = NotAPictureReason(*picture); !reason.empty()) {
-            std::fprintf(stderr, "%s: --picture '%s': %s\n", program, picture->c_str(), reason.c_str());
+        // The picture's kind and size are read by the sandboxed decoder, as the
+        // show reads them; whether all of it decodes is the show's business.
+        if (const std::optional<std::string> reason = ProbePictureFile(*picture)) {
+            std::fprintf(stderr, "%s: --picture '%s': %s\n", program, picture->c_str(), reason->c_str());
             return 1;
         }
     }
