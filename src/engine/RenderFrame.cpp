@@ -4,14 +4,10 @@
 #include "engine/RenderFrame.h"
 
 #include "engine/ChangedArea.h"
-#include "engine/CheckedMath.h"
 #include "engine/FrameComposer.h"
 #include "engine/ShowState.h"
 #include "platform/FrameSink.h"
 #include "settings/Settings.h"
-
-#include <algorithm>
-#include <optional>
 
 namespace nimbolo {
 
@@ -41,22 +37,6 @@ void FrameComposer::Compose() {
 
 void FrameComposer::DrawDisc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     buffers_.StarDraws.push_back({x1, y1, x2, y2, StarWhite, true});
-}
-
-std::int16_t TopSizeLevel(const ShowContext& show) {
-    std::int32_t top = show.settings.IsImage != 0 ? SizeTable::Levels : show.settings.UserFntSz;
-    if (show.state.PreviewMode != 0) {
-        top /= 2;
-    }
-    return static_cast<std::int16_t>(std::clamp(top, 1, SizeTable::Levels));
-}
-
-std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLevels) {
-    std::int16_t level = 0;
-    if (!TryRound(static_cast<double>(depth) * (sizeLevels / 15.0), level)) {
-        return std::nullopt;
-    }
-    return level;
 }
 
 void ComposeFrame(ShowContext& show) {

@@ -4,6 +4,7 @@
 
 #include "platform/raster/Colour.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,14 +31,28 @@ struct PixelBuffer {
     std::byte* data = nullptr;
 
     bool IsEmpty() const { return data == nullptr; }
-    Xrgb* ColourRow(int y) const { return reinterpret_cast<Xrgb*>(data + y * pitch); }
-    std::uint8_t* MonoRow(int y) const { return reinterpret_cast<std::uint8_t*>(data + y * pitch); }
-    bool MonoBit(int x, int y) const { return (MonoRow(y)[x >> 3] >> (7 - (x & 7))) & 1u; }
+    // Rows and pixels are addressed inside the buffer only; a debug build
+    // checks every address (the copies clip once, before their loops).
+    Xrgb* ColourRow(int y) const {
+        assert(format == PixelFormat::Xrgb32 && HasRow(y));
+        return reinterpret_cast<Xrgb*>(data + y * pitch);
+    }
+    std::uint8_t* MonoRow(int y) const {
+        assert(format == PixelFormat::Mono1 && HasRow(y));
+        return reinterpret_cast<std::uint8_t*>(data + y * pitch);
+    }
+    bool MonoBit(int x, int y) const {
+        assert(HasColumn(x));
+        return (MonoRow(y)[x >> 3] >> (7 - (x & 7))) & 1u;
+    }
     void SetMonoBit(int x, int y, bool on) const {
+        assert(HasColumn(x));
         auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
         std::uint8_t& byte = MonoRow(y)[x >> 3];
         byte = static_cast<std::uint8_t>(on ? (byte | mask) : (byte & ~mask));
     }
+    bool HasRow(int y) const { return data != nullptr && y >= 0 && y < height; }
+    bool HasColumn(int x) const { return x >= 0 && x < width; }
 };
 
 namespace detail {
@@ -65,7 +80,7 @@ struct BitmapStore {
 // is gone and no surface has the bitmap selected. A default-constructed (or
 // moved-from, or deleted) handle is absent, and every operation ignores it.
 class Bitmap {
-  public:
+public:
     Bitmap() noexcept = default;
     Bitmap(Bitmap&&) noexcept = default;
     Bitmap& operator=(Bitmap&&) noexcept = default;
@@ -102,7 +117,7 @@ class Bitmap {
     // Empty when absent.
     const PixelBuffer& Pixels() const;
 
-  private:
+private:
     friend class Surface;
     explicit Bitmap(std::shared_ptr<detail::BitmapStore> store) noexcept : store_(std::move(store)) {}
     std::shared_ptr<detail::BitmapStore> store_;
