@@ -169,14 +169,14 @@ void ShowForm::Activate() {
 }
 
 void ShowForm::KeyDown(int, int) {
-    if (unloaded_) {
-        return;
-    }
-    show_.state.StopRequested = true;
-    closeRequested_ = true;
+    RequestClose();
 }
 
 void ShowForm::KeyPress(int) {
+    RequestClose();
+}
+
+void ShowForm::RequestClose() {
     if (unloaded_) {
         return;
     }
@@ -190,11 +190,10 @@ bool ShowForm::InSensitiveArea(float x, float y) const {
 }
 
 void ShowForm::MouseDown(int, int, float x, float y) {
-    if (unloaded_ || !InSensitiveArea(x, y)) {
+    if (!InSensitiveArea(x, y)) {
         return;
     }
-    show_.state.StopRequested = true;
-    closeRequested_ = true;
+    RequestClose();
 }
 
 void ShowForm::MouseMove(int, int, float x, float y) {

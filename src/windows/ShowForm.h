@@ -108,6 +108,8 @@ public:
     bool Activated() const { return Activated_ != 0; }
 
 private:
+    // StopRequested set and a close recorded for the safe point.
+    void RequestClose();
     // A close request: QueryUnload, then Unload unless the close was
     // cancelled.
     void Close();

@@ -456,12 +456,12 @@ TEST_P(RequestDuringRepreparation, EndsTheShowOnceThePreparationIsOver) {
     EXPECT_EQ(run.pointer.Count(), 6);
 }
 
-// With the password on (Windows 9x) and the prompt refused, both shows go on,
-// the second one fully prepared at its new size.
-TEST_P(RequestDuringRepreparation, ARefusedPromptLetsBothShowsGoOnAtTheirSizes) {
-    if (std::string(GetParam().name) == "Stop") {
-        GTEST_SKIP() << "stopping the process asks nothing";
-    }
+// The requests of the exit rules: with the password on (Windows 9x) and the
+// prompt refused, both shows go on, the second one fully prepared at its new
+// size.
+class CloseDuringRepreparation : public RequestDuringRepreparation {};
+
+TEST_P(CloseDuringRepreparation, ARefusedPromptLetsBothShowsGoOnAtTheirSizes) {
     ShowRun run;
     run.system.SetPasswordOption(DwordValue(1));
     run.system.SetPlatform(1);
@@ -478,18 +478,22 @@ TEST_P(RequestDuringRepreparation, ARefusedPromptLetsBothShowsGoOnAtTheirSizes) 
     EXPECT_TRUE(second.lastFrameHadPixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RequestDuringRepreparation,
-                         testing::Values(RepreparationRow{"Key", [](ShowForm& f) { f.KeyDown(65, 0); }},
-                                         RepreparationRow{"Character", [](ShowForm& f) { f.KeyPress('a'); }},
-                                         RepreparationRow{"Click",
-                                                          [](ShowForm& f) { f.MouseDown(1, 0, 10, 10); }},
-                                         RepreparationRow{"ThreeMoves",
-                                                          [](ShowForm& f) {
-                                                              f.MouseMove(0, 0, 10, 10);
-                                                              f.MouseMove(0, 0, 20, 20);
-                                                              f.MouseMove(0, 0, 30, 30);
-                                                          }},
-                                         RepreparationRow{"Stop", [](ShowForm& f) { f.RequestUnload(); }}),
+const RepreparationRow CloseRows[] = {
+    {"Key", [](ShowForm& f) { f.KeyDown(65, 0); }},
+    {"Character", [](ShowForm& f) { f.KeyPress('a'); }},
+    {"Click", [](ShowForm& f) { f.MouseDown(1, 0, 10, 10); }},
+    {"ThreeMoves",
+     [](ShowForm& f) {
+         f.MouseMove(0, 0, 10, 10);
+         f.MouseMove(0, 0, 20, 20);
+         f.MouseMove(0, 0, 30, 30);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CloseDuringRepreparation, testing::ValuesIn(CloseRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Closes, RequestDuringRepreparation, testing::ValuesIn(CloseRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Stop, RequestDuringRepreparation,
+                         testing::Values(RepreparationRow{"Stop", [](ShowForm& f) { f.RequestUnload(); }}),
                          RowName{});
 
 // ---- Unload --------------------------------------------------------------
