@@ -37,9 +37,10 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Runs the full-screen show on this display, or for a few seconds on a virtual
-# one (saving a screenshot) when there is no display. Builds nimbolo alone.
+# one (saving a screenshot) when there is no display. Builds nimbolo and the
+# picture decoder it starts, nothing else.
 run: deps-run configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target nimbolo
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target nimbolo nimbolo-picture-decoder
 	@scripts/run-show.sh $(BUILD_DIR)/nimbolo $(SCREENSHOT)
 
 # Tests that need a display start their own virtual X server (Xvfb).

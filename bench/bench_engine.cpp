@@ -6,7 +6,8 @@
 // Qt's smooth scaling of the picture to the same 48 sizes; a memset of the
 // strip's bytes for the 1920 x 1080 transparent picture, whose peak memory is
 // shown against its strip and back buffer; messages from hostile settings
-// files, with their peak memory, beside the default one). Qt scales large
+// files, with their peak memory, beside the default one; narrow hostile text,
+// within the cost of 31 plain letters). Qt scales large
 // images on a pool of worker threads, so preparation and its baselines are
 // timed in CPU time of the whole process (MeasureProcessCPUTime): the work
 // done, whichever thread did it.
@@ -393,6 +394,36 @@ void PrepareHugeFontSize(benchmark::State& state) {
     PrepareHostileMessage(state, settings);
 }
 
+std::string Repeated(std::string_view piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Text that stays narrow however long it is, so that no width check stops it:
+// a letter under 8,000 combining acute accents (U+0301), and 32,767
+// zero-width spaces (U+200B); against 31 plain letters, as many characters as
+// a cluster keeps.
+void PrepareThirtyOneLetters(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserText = "abcdefghijklmnopqrstuvwxyzabcde";
+    PrepareHostileMessage(state, settings);
+}
+
+void PrepareCombiningMarks(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserText = "a" + Repeated("\xCC\x81", 8000);
+    PrepareHostileMessage(state, settings);
+}
+
+void PrepareZeroWidthSpaces(benchmark::State& state) {
+    Settings settings = MessageSettings();
+    settings.UserText = Repeated("\xE2\x80\x8B", 32767);
+    PrepareHostileMessage(state, settings);
+}
+
 // A memset of the large picture's strip bytes, into memory already touched.
 void MemsetLargeStrip(benchmark::State& state) {
     std::vector<std::byte> strip(LargeStripBytes(), std::byte{1});
@@ -482,6 +513,9 @@ BENCHMARK(PrepareTransparentPicture)->Unit(benchmark::kMillisecond)->MeasureProc
 BENCHMARK(PrepareAlphaPicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareTenMegabyteMessage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(PrepareHugeFontSize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(PrepareThirtyOneLetters)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(PrepareCombiningMarks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(PrepareZeroWidthSpaces)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 BENCHMARK(MemsetLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(MemsetFreshLargeStrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5);
 BENCHMARK(PrepareLargeTransparentPicture)
@@ -519,6 +553,9 @@ int main(int argc, char** argv) {
     // For scale: hostile settings files against the default message.
     nimbolo::bench::PrintRatio(reporter, "PrepareTenMegabyteMessage", "PrepareRandomColourMessage", 0, false);
     nimbolo::bench::PrintRatio(reporter, "PrepareHugeFontSize", "PrepareRandomColourMessage", 0, false);
+    // Narrow hostile text: no more than 31 plain letters.
+    nimbolo::bench::PrintRatio(reporter, "PrepareCombiningMarks", "PrepareThirtyOneLetters", 1.0, false);
+    nimbolo::bench::PrintRatio(reporter, "PrepareZeroWidthSpaces", "PrepareThirtyOneLetters", 1.0, false);
     benchmark::Shutdown();
     return 0;
 }

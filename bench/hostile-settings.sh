@@ -61,7 +61,7 @@ fi
 declare -A cases
 order=(defaults user-text-10mb font-size-32767 image-wildcards-root counts-32767 pictures-32767
     stars-32767 playspeed-32767 playspeed-minus-32768 font-size-minus-32768 cr-only-file line-ends-10mb
-    line-feeds-50mb)
+    line-feeds-50mb marks-8000 marks-32767)
 cases[defaults]=""
 cases[user-text-10mb]="UserText=@10MB"
 cases[font-size-32767]="UserFntSz=32767"
@@ -75,6 +75,9 @@ cases[font-size-minus-32768]="UserFntSz=-32768"
 cases[cr-only-file]="@CR"
 cases[line-ends-10mb]="@LINES"
 cases[line-feeds-50mb]="@LF50"
+# A letter under that many combining acute accents (U+0301), in five colours.
+cases[marks-8000]="@MARKS8000"
+cases[marks-32767]="@MARKS32767"
 
 write_settings() {
     local file=$1 lines=$2
@@ -83,6 +86,9 @@ write_settings() {
     "@CR") printf '[nimbolo]\rNumPics=75\rNumStars=200\rUserText=Carriage returns\r' >"$file" ;;
     "@LINES") { printf '[nimbolo]\rNumPics=75\r'; head -c 10485760 /dev/zero | tr '\0' '\r'; } >"$file" ;;
     "@LF50") { head -c 52428800 /dev/zero | tr '\0' '\n'; printf '[nimbolo]\nNumPics=75\n'; } >"$file" ;;
+    "@MARKS"*)
+        { printf '[nimbolo]\nRandColor=1\nUserText=a'; yes $'\xcc\x81' | tr -d '\n' | head -c $((2 * ${lines#@MARKS}));
+            printf '\n'; } >"$file" ;;
     *"@10MB"*)
         { printf '[nimbolo]\nUserText='; head -c 10485760 /dev/zero | tr '\0' 'W'; printf '\n'; } >"$file" ;;
     *) printf '[nimbolo]\n%s\n' "${lines//|/$'\n'}" >"$file" ;;

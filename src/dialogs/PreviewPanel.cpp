@@ -39,11 +39,11 @@ std::int16_t To16(std::int32_t value) {
 
 } // namespace
 
-ImagePlacement FitImage(int sw, int sh, int w, int h) {
+Rect FitImage(int sw, int sh, int w, int h) {
     if (w <= 0 || h <= 0) {
         Raise(ErrorNumber::DivisionByZero);
     }
-    ImagePlacement placement;
+    Rect placement;
     if (w < sw && h < sh) {
         placement.width = w;
         placement.height = h;
@@ -202,7 +202,7 @@ void PreviewPanel::PaintImage() {
         SkipOnFailure([&] { sh = panel.Height(); });
         SkipOnFailure([&] { w = picture2_->Box().Width(); });
         SkipOnFailure([&] { h = picture2_->Box().Height(); });
-        ImagePlacement placement;
+        Rect placement;
         SkipOnFailure([&] { placement = FitImage(sw, sh, w, h); });
         SkipOnFailure([&] {
             StretchBlt(panel.hDC(), placement.x, placement.y, placement.width, placement.height,

@@ -3,6 +3,8 @@
 // right-click menu that edits, changes or reloads the image.
 #pragma once
 
+#include "platform/raster/Rect.h"
+
 #include <QObject>
 #include <QPoint>
 
@@ -24,17 +26,9 @@ class PictureControl;
 // Where an image of w x h pixels lands in a panel of sw x sh: at its own size
 // when it is smaller both ways, otherwise scaled by one factor taken from the
 // height when the image is at least as tall as the panel, else from the width;
-// centred, so a wide tall image is cut at both sides.
-struct ImagePlacement {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool operator==(const ImagePlacement&) const = default;
-};
-// A zero width or height fails with run-time error 11.
-ImagePlacement FitImage(int sw, int sh, int w, int h);
+// centred, so a wide tall image is cut at both sides. A zero width or height
+// fails with run-time error 11.
+Rect FitImage(int sw, int sh, int w, int h);
 
 // The twips per pixel of the message in `panel`: its screen's logical dpi,
 // the desktop's dpi (Xft.dpi) less Qt's own scaling of the widget.

@@ -60,10 +60,6 @@ public:
 
     bool Any() const { return any_; }
     bool RowMarked(std::int32_t row) const { return rowMarked_[static_cast<std::size_t>(row)] != 0; }
-    bool Marked(std::int32_t column, std::int32_t row) const {
-        return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                      static_cast<std::size_t>(column)] != 0;
-    }
     // The cells of one row, 1 where marked.
     const std::uint8_t* Row(std::int32_t row) const {
         return cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);

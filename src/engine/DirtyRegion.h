@@ -30,7 +30,6 @@ public:
     void CoverColumns(std::int32_t row, std::int64_t left, std::int64_t right) {
         MarkCovered(row, left, right);
     }
-    bool Covered(std::int32_t column, std::int32_t row) const { return Marked(column, row); }
 };
 
 // A few drawn rectangles are kept as they are. Once they add up to more than
@@ -56,8 +55,6 @@ public:
         Forget();
     }
     bool Whole() const { return whole_; }
-    // Whether the drawing is recorded on the tile grid (it covers much).
-    bool Tiled() const { return tiled_; }
 
     // What to blacken when not Whole(): the drawn rectangles, or the runs of
     // drawn tiles along each row of tiles, clipped to the scene.

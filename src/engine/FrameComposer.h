@@ -5,11 +5,11 @@
 #pragma once
 
 #include "engine/CheckedMath.h"
-#include "engine/RenderFrame.h"
 #include "engine/SceneBuffers.h"
 #include "engine/SceneSteps.h"
 #include "engine/ShowContext.h"
 #include "engine/ShowState.h"
+#include "engine/SizeTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,14 +4,10 @@
 #include "engine/RenderFrame.h"
 
 #include "engine/ChangedArea.h"
-#include "engine/CheckedMath.h"
 #include "engine/FrameComposer.h"
 #include "engine/ShowState.h"
 #include "platform/FrameSink.h"
 #include "settings/Settings.h"
-
-#include <algorithm>
-#include <optional>
 
 namespace nimbolo {
 
@@ -55,22 +51,6 @@ void FrameComposer::StartsAnew(std::vector<std::uint32_t>& lives, std::int32_t i
         lives.resize(at + 1, 0U);
     }
     ++lives[at];
-}
-
-std::int16_t TopSizeLevel(const ShowContext& show) {
-    std::int32_t top = show.settings.IsImage != 0 ? SizeTable::Levels : show.settings.UserFntSz;
-    if (show.state.PreviewMode != 0) {
-        top /= 2;
-    }
-    return static_cast<std::int16_t>(std::clamp(top, 1, SizeTable::Levels));
-}
-
-std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLevels) {
-    std::int16_t level = 0;
-    if (!TryRound(static_cast<double>(depth) * (sizeLevels / 15.0), level)) {
-        return std::nullopt;
-    }
-    return level;
 }
 
 void MoveScene(ShowContext& show) {

@@ -6,9 +6,6 @@
 #include "engine/DepthOrder.h"
 #include "engine/ShowContext.h"
 
-#include <cstdint>
-#include <optional>
-
 namespace nimbolo {
 
 class FrameSink;
@@ -29,13 +26,5 @@ void RenderFrame(ShowContext& show, FrameSink& frames);
 // it to the sink as RenderFrame does.
 void MoveScene(ShowContext& show);
 void PaintFrame(ShowContext& show, FrameSink& frames);
-
-// The highest size level prepared for this show: 48 for an image, UserFntSz
-// for the message, halved in preview mode, always within 1 to 48.
-std::int16_t TopSizeLevel(const ShowContext& show);
-
-// The size level of a picture at the given depth, before the clamp to the top
-// level: round(depth * SizeLevels / 15); empty when it does not fit 16 bits.
-std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLevels);
 
 } // namespace nimbolo

@@ -5,8 +5,11 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <optional>
 
 namespace nimbolo {
+
+struct ShowContext;
 
 // One pre-rendered size: its rectangle in every strip. Left is always 0.
 struct SizeEntry {
@@ -41,5 +44,13 @@ public:
 private:
     std::array<SizeEntry, Levels> entries_{};
 };
+
+// The highest size level prepared for this show: 48 for an image, UserFntSz
+// for the message, halved in preview mode, always within 1 to 48.
+std::int16_t TopSizeLevel(const ShowContext& show);
+
+// The size level of a picture at the given depth, before the clamp to the top
+// level: round(depth * SizeLevels / 15); empty when it does not fit 16 bits.
+std::optional<std::int16_t> SizeLevelForDepth(float depth, std::int16_t sizeLevels);
 
 } // namespace nimbolo

@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nimbolo {
 namespace {
@@ -135,6 +136,11 @@ void ShowForm::FollowMonitors() {
 std::vector<ShowOnScreen> ShowForm::ShowsOnScreen() {
     if (window_.TakeMonitorChange()) {
         FollowMonitors();
+        // Preparing lets events run: a stop recorded meanwhile ends the loop
+        // before another frame.
+        if (show_.state.StopRequested) {
+            return {};
+        }
     }
     std::vector<ShowOnScreen> shows;
     shows.push_back({&show_, &window_.MonitorTarget(0)});
@@ -155,30 +161,36 @@ void ShowForm::Activate() {
     }
     Activated_ = -1;
     SkipOnFailure([&] { show_.services.ProcessPendingEvents(); });
-    // A close during that round (the process being stopped) ends it here.
+    // A close asked for during that round ends it here.
+    ActOnRequests();
     if (unloaded_) {
         return;
     }
     show_.state.StopRequested = false;
     SkipOnFailure([&] { window_.SetMousePointer(MousePointer::Default); });
     SkipOnFailure([&] { show_.services.SetMousePointer(MousePointer::Default); });
-    SkipOnFailure([&] { RunShowsLoop([this] { return ShowsOnScreen(); }, show_, window_.Visibility()); });
+    // The loop ends at every stop; the form then acts on it between two
+    // frames. A close that the password check refused lets the show go on.
+    do {
+        SkipOnFailure([&] { RunShowsLoop([this] { return ShowsOnScreen(); }, show_, window_.Visibility()); });
+        ActOnRequests();
+    } while (!unloaded_ && !show_.state.StopRequested);
 }
 
 void ShowForm::KeyDown(int, int) {
-    if (unloaded_) {
-        return;
-    }
-    show_.state.StopRequested = true;
-    Close();
+    RequestClose();
 }
 
 void ShowForm::KeyPress(int) {
+    RequestClose();
+}
+
+void ShowForm::RequestClose() {
     if (unloaded_) {
         return;
     }
     show_.state.StopRequested = true;
-    Close();
+    closeRequested_ = true;
 }
 
 bool ShowForm::InSensitiveArea(float x, float y) const {
@@ -187,11 +199,10 @@ bool ShowForm::InSensitiveArea(float x, float y) const {
 }
 
 void ShowForm::MouseDown(int, int, float x, float y) {
-    if (unloaded_ || !InSensitiveArea(x, y)) {
+    if (!InSensitiveArea(x, y)) {
         return;
     }
-    show_.state.StopRequested = true;
-    SkipOnFailure([&] { Close(); });
+    RequestClose();
 }
 
 void ShowForm::MouseMove(int, int, float x, float y) {
@@ -202,24 +213,33 @@ void ShowForm::MouseMove(int, int, float x, float y) {
         SkipOnFailure([&] { TrackMouseMove(show_.state, memory_, show_.services, x, y); });
     }
     if (show_.state.StopRequested) {
+        closeRequested_ = true;
+    }
+}
+
+void ShowForm::RequestUnload() {
+    if (unloaded_) {
+        return;
+    }
+    show_.state.StopRequested = true;
+    unloadRequested_ = true;
+}
+
+void ShowForm::ActOnRequests() {
+    if (unloaded_) {
+        return;
+    }
+    if (!unloadRequested_ && std::exchange(closeRequested_, false)) {
         SkipOnFailure([&] { Close(); });
     }
+    // Also an unload requested while the password prompt was open.
+    if (unloadRequested_ && !unloaded_) {
+        Unload();
+    }
 }
 
-bool ShowForm::Close() {
-    if (unloaded_) {
-        return true;
-    }
-    if (!QueryUnload()) {
-        return false;
-    }
-    Unload();
-    return true;
-}
-
-void ShowForm::ForceUnload() {
-    if (!unloaded_) {
-        show_.state.StopRequested = true;
+void ShowForm::Close() {
+    if (QueryUnload()) {
         Unload();
     }
 }

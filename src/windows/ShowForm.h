@@ -80,23 +80,33 @@ public:
     // runs the show loop and returns when it ends.
     void Activate();
 
-    // The exit rules. Positions are in pixels inside the window.
+    // The exit rules. Positions are in pixels inside the window. A handler
+    // only records that the window must close (and sets StopRequested); the
+    // close itself happens at the next safe point, ActOnRequests.
     void KeyDown(int keyCode, int shift);
     void KeyPress(int character);
     void MouseDown(int button, int shift, float x, float y);
     void MouseMove(int button, int shift, float x, float y);
 
-    // A close request: QueryUnload, then Unload unless the close was
-    // cancelled. True when the window has unloaded.
-    bool Close();
-    // A close that asks nothing (the process is being stopped): Unload.
-    void ForceUnload();
+    // A close that asks nothing (the process is being stopped, or the window
+    // is gone): recorded like the exit rules' closes, and acted on at the
+    // next safe point.
+    void RequestUnload();
+    // The safe point: between two frames of the show loop, after the load,
+    // and in the window's modal wait, where nothing uses the shows. A
+    // requested unload unloads the window; a requested close runs QueryUnload
+    // and then Unload, unless the password check withdrew the stop.
+    void ActOnRequests();
 
     bool Unloaded() const { return unloaded_; }
     bool Activated() const { return Activated_ != 0; }
-    std::int32_t PlatformId() const { return PlatformId_; }
 
 private:
+    // StopRequested set and a close recorded for the safe point.
+    void RequestClose();
+    // A close request: QueryUnload, then Unload unless the close was
+    // cancelled.
+    void Close();
     // QueryUnload: true when the close may go on.
     bool QueryUnload();
     void Unload();
@@ -137,6 +147,9 @@ private:
     std::int16_t Activated_ = 0;
     std::int32_t PlatformId_ = 0;
     bool unloaded_ = false;
+    // What the handlers recorded for the next safe point.
+    bool closeRequested_ = false;
+    bool unloadRequested_ = false;
 };
 
 } // namespace nimbolo

@@ -51,34 +51,26 @@ void X11SaverWindows::RunShowWindow(ShowContext& show) {
     window.Attach(&form);
 
     // A stop signal, or the window destroyed or unmapped by another client,
-    // unloads the window; while it loads, once loading is over.
-    bool loading = true;
-    bool stoppedWhileLoading = false;
-    const auto stop = [&] {
-        if (loading) {
-            stoppedWhileLoading = true;
-        } else {
-            form.ForceUnload();
-        }
-    };
+    // unloads the window. Like every request it is only recorded where it
+    // arrives; the form acts on it at its next safe point.
+    const auto stop = [&form] { form.RequestUnload(); };
     StopSignals stopSignals(stop);
     window.SetLostHandler(stop);
     form.Load();
-    loading = false;
-    if (stoppedWhileLoading) {
-        form.ForceUnload();
-    }
+    form.ActOnRequests();
     if (form.Unloaded()) {
         return;
     }
     window.Show();
     // The modal wait. The first activation runs the show loop from here, and
-    // the loop returns once a handler has unloaded the window.
+    // the loop returns once the form has unloaded the window or has a request
+    // to act on.
     while (!form.Unloaded()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (window.TakeActivation()) {
             form.Activate();
         }
+        form.ActOnRequests();
     }
 }
 

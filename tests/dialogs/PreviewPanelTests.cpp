@@ -2,9 +2,10 @@
 // image fitted into the panel, the image cache, and the image menu.
 #include "DialogFixture.h"
 
+#include "common/RuntimeError.h"
 #include "dialogs/PictureControl.h"
 #include "dialogs/PreviewPanel.h"
-#include "common/RuntimeError.h"
+#include "platform/ScreenRectPrinting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,7 +28,7 @@ struct FitRow {
     const char* name;
     int w;
     int h;
-    ImagePlacement placement;
+    Rect placement;
 };
 
 // The panel's inside is 176 x 39 pixels.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -33,7 +34,7 @@ std::string Marks(const SmallGrid& grid) {
     for (std::int32_t row = 0; row < grid.Rows(); ++row) {
         text += row > 0 ? "/" : "";
         for (std::int32_t column = 0; column < grid.Columns(); ++column) {
-            text += grid.Marked(column, row) ? '1' : '0';
+            text += grid.AnyMarked(row, column, column + 1) ? '1' : '0';
         }
     }
     return text;
@@ -136,7 +137,7 @@ TEST(CellGrid, ResetClearsTheMarksAndTakesANewSize) {
     EXPECT_EQ(grid.Columns(), 2);
     EXPECT_EQ(grid.Rows(), 1);
     EXPECT_FALSE(grid.Any());
-    EXPECT_FALSE(grid.Marked(0, 0));
+    EXPECT_FALSE(grid.AnyMarked(0, 0, 1));
     grid.Reset(-3, -3);
     EXPECT_EQ(grid.Columns(), 0);
     grid.MarkTouched({0, 0, 5, 5});
@@ -146,8 +147,9 @@ TEST(CellGrid, ResetClearsTheMarksAndTakesANewSize) {
 // DirtyRegion against a pixel map: random drawings on a scene, with and
 // without a tile cover; what it clears must hold every drawn pixel outside
 // the covered tiles, nothing outside the tiles the drawing touched, and once
-// tiled, no pixel twice (the few rectangles before are kept as drawn, and
-// may overlap).
+// the drawings add up to more than half of the scene (it clears tile by
+// tile), no pixel twice; before that the rectangles are kept as drawn, may
+// overlap, and nothing else is cleared.
 TEST(DirtyRegion, ClearsWhatWasDrawnLessTheCoveredTiles) {
     constexpr std::int32_t Width = 150;
     constexpr std::int32_t Height = 45;
@@ -160,6 +162,7 @@ TEST(DirtyRegion, ClearsWhatWasDrawnLessTheCoveredTiles) {
         dirty.MarkClean();
         std::vector<std::uint8_t> drawn(Width * Height, 0);
         std::vector<std::uint8_t> drawnTiles(Width * Height, 0);
+        std::int64_t drawnArea = 0;
         const int count = between(0, 12);
         for (int k = 0; k < count; ++k) {
             const int x = between(-20, Width);
@@ -167,6 +170,8 @@ TEST(DirtyRegion, ClearsWhatWasDrawnLessTheCoveredTiles) {
             const int w = between(0, 90);
             const int h = between(0, 30);
             dirty.Add(x, y, w, h, Width, Height);
+            drawnArea += std::int64_t{std::max(std::min(x + w, Width) - std::max(x, 0), 0)} *
+                         std::max(std::min(y + h, Height) - std::max(y, 0), 0);
             for (int py = std::max(y, 0); py < std::min(y + h, Height); ++py) {
                 for (int px = std::max(x, 0); px < std::min(x + w, Width); ++px) {
                     drawn[py * Width + px] = 1;
@@ -195,11 +200,12 @@ TEST(DirtyRegion, ClearsWhatWasDrawnLessTheCoveredTiles) {
                 }
             }
         });
+        const bool tiled = drawnArea * 2 > Width * Height;
         for (int py = 0; py < Height; ++py) {
             for (int px = 0; px < Width; ++px) {
                 const int at = py * Width + px;
-                const bool inCover = cover.Covered(px / 32, py / 8);
-                if (dirty.Tiled()) {
+                const bool inCover = cover.AnyMarked(py / 8, px / 32, px / 32 + 1);
+                if (tiled) {
                     ASSERT_LE(cleared[at], 1) << "round " << round << " pixel " << px << "," << py;
                 }
                 if (drawn[at] != 0 && !inCover) {
@@ -208,7 +214,7 @@ TEST(DirtyRegion, ClearsWhatWasDrawnLessTheCoveredTiles) {
                 if (cleared[at] != 0) {
                     ASSERT_FALSE(inCover) << "round " << round << " covered pixel " << px << "," << py;
                     ASSERT_NE(drawnTiles[at], 0) << "round " << round << " undrawn pixel " << px << "," << py;
-                    if (!dirty.Tiled()) {
+                    if (!tiled) {
                         ASSERT_NE(drawn[at], 0) << "round " << round << " pixel " << px << "," << py;
                     }
                 }
@@ -221,11 +227,9 @@ TEST(DirtyRegion, LargeDrawingsMoveOntoTilesAndAnotherSceneForgetsThem) {
     DirtyRegion dirty;
     dirty.MarkClean();
     dirty.Add(0, 0, 64, 16, 100, 40);
-    EXPECT_FALSE(dirty.Tiled());
     EXPECT_EQ(dirty.Rects(), (std::vector<Rect>{{0, 0, 64, 16}}));
     // Past half of the scene: tiles, and the rows of tiles come back as runs.
     dirty.Add(10, 20, 60, 20, 100, 40);
-    EXPECT_TRUE(dirty.Tiled());
     EXPECT_EQ(
         dirty.Rects(),
         (std::vector<Rect>{{0, 0, 64, 8}, {0, 8, 64, 8}, {0, 16, 96, 8}, {0, 24, 96, 8}, {0, 32, 96, 8}}));
@@ -233,8 +237,10 @@ TEST(DirtyRegion, LargeDrawingsMoveOntoTilesAndAnotherSceneForgetsThem) {
     dirty.Add(0, 0, 1, 1, 50, 40);
     EXPECT_TRUE(dirty.Whole());
     dirty.MarkClean();
-    EXPECT_FALSE(dirty.Tiled());
     EXPECT_TRUE(dirty.Rects().empty());
+    // Clean again, a small drawing is kept as drawn, not as tiles.
+    dirty.Add(3, 5, 2, 2, 100, 40);
+    EXPECT_EQ(dirty.Rects(), (std::vector<Rect>{{3, 5, 2, 2}}));
 }
 
 } // namespace

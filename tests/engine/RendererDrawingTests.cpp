@@ -6,6 +6,7 @@
 
 #include "engine/CheckedMath.h"
 #include "engine/RenderFrame.h"
+#include "engine/SizeTable.h"
 #include "engine/Sprites.h"
 #include "platform/MemoryFrameSink.h"
 #include "platform/picture/PictureBox.h"

@@ -4,8 +4,9 @@
 // they were.
 #include "EngineFixture.h"
 
-#include "engine/RenderFrame.h"
 #include "common/RuntimeError.h"
+#include "engine/RenderFrame.h"
+#include "engine/SizeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "EngineFixture.h"
 #include "HeadlessShow.h"
 
+#include "engine/DirtyRegion.h"
 #include "engine/ShowState.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -170,6 +172,20 @@ struct PartialClearCase {
 
 class PartialClearTest : public SeededShowTest, public testing::WithParamInterface<PartialClearCase> {};
 
+// Whether what the last frame drew is kept on the tile grid: everything to
+// blacken comes as runs of whole tiles (cut at the scene's edge) along single
+// rows of tiles.
+bool KeptAsTiles(const DirtyRegion& dirty, int width, int height) {
+    const std::vector<Rect> rects = dirty.Rects();
+    return !dirty.Whole() && !rects.empty() && std::all_of(rects.begin(), rects.end(), [&](const Rect& r) {
+        const bool columns = r.x % DirtyRegion::TileWidth == 0 &&
+                             (r.width % DirtyRegion::TileWidth == 0 || r.Right() == width);
+        const bool row = r.y % DirtyRegion::TileHeight == 0 &&
+                         (r.height == DirtyRegion::TileHeight || r.Bottom() == height);
+        return columns && row;
+    });
+}
+
 TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
     const PartialClearCase& row = GetParam();
     TestShow partial{31};
@@ -197,7 +213,7 @@ TEST_P(PartialClearTest, GivesTheSameFramesAsAFullClear) {
     int tiledFrames = 0;
     HeadlessShow first(row.width, row.height, [&](int frame, const QImage& image) {
         partialFrames.push_back(image.copy());
-        tiledFrames += partial.context.buffers.BackBufferDirty.Tiled() ? 1 : 0;
+        tiledFrames += KeptAsTiles(partial.context.buffers.BackBufferDirty, row.width, row.height) ? 1 : 0;
         return frame < 150;
     });
     first.Run(partial.context);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -843,12 +844,16 @@ TEST_P(HostileMessageTest, PreparesOnlyWhatCanBeDrawn) {
     EXPECT_GE(show.services.ProcessPendingEventsCalls(), 1);
 }
 
-std::string Lines(int count) {
+std::string Repeated(std::string_view piece, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += "ZEB\n";
+        text += piece;
     }
     return text;
+}
+
+std::string Lines(int count) {
+    return Repeated("ZEB\n", count);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -857,7 +862,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileMessageCase{"TenMegabytes", std::string(10'000'000, 'x'), 24, -1, false},
                     HostileMessageCase{"TooManyLines", Lines(3000), 12, 0, false},
                     HostileMessageCase{"HugeFontSize", "ZEB", 32767, -1, true},
-                    HostileMessageCase{"LongButNarrowEnough", std::string(2000, 'i'), 4, 0, true}),
+                    HostileMessageCase{"LongButNarrowEnough", std::string(2000, 'i'), 4, 0, true},
+                    // Narrow however long: only the first 30 accents are drawn.
+                    HostileMessageCase{"LetterUnderManyAccents", "a" + Repeated("\xCC\x81", 32766), 48, -1,
+                                       true}),
     RowName{});
 
 TEST_F(SpritesTest, AFileThatIsNoPictureGivesBlackLevels) {

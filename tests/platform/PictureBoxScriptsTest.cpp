@@ -2,11 +2,13 @@
 // glyph while some installed font has it, whatever bold and italic ask for,
 // and emoji come in colour when a colour emoji font is installed.
 #include "platform/picture/PictureBox.h"
+#include "platform/picture/TextMeasure.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QString>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,56 @@ TEST_P(ScriptTable, NoCharacterShowsAsAMissingGlyphBox) {
 
 INSTANTIATE_TEST_SUITE_P(PictureBox, ScriptTable, testing::ValuesIn(ScriptCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The lines text is measured and drawn from: a grapheme cluster keeps its
+// first 31 characters (a letter and 30 marks), whatever follows it.
+QString Repeated(const QString& piece, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+const QString Acute = QStringLiteral("\u0301");
+// A combining mark outside the Basic Multilingual Plane (two UTF-16 units).
+const QString MusicalStem = QString::fromUcs4(U"\U0001D165");
+
+struct ClusterCase {
+    const char* name;
+    QString text;
+    QStringList lines;
+};
+
+class ClusterBoundTable : public testing::TestWithParam<ClusterCase> {};
+
+TEST_P(ClusterBoundTable, KeepsTheFirstThirtyOneCharactersOfEachCluster) {
+    const ClusterCase& c = GetParam();
+    EXPECT_EQ(Lines(c.text.toStdString()), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextMeasure, ClusterBoundTable,
+    testing::Values(
+        ClusterCase{"LetterUnderThousandsOfMarks", "a" + Repeated(Acute, 8000), {"a" + Repeated(Acute, 30)}},
+        ClusterCase{"ThirtyMarksKept", "a" + Repeated(Acute, 30), {"a" + Repeated(Acute, 30)}},
+        ClusterCase{"OneMarkTooMany", "a" + Repeated(Acute, 31) + "b", {"a" + Repeated(Acute, 30) + "b"}},
+        ClusterCase{"EachClusterOnItsOwn",
+                    "a" + Repeated(Acute, 40) + "b" + Repeated(Acute, 2) + "c" + Repeated(Acute, 50),
+                    {"a" + Repeated(Acute, 30) + "b" + Repeated(Acute, 2) + "c" + Repeated(Acute, 30)}},
+        ClusterCase{"MarksWithoutALetter", Repeated(Acute, 40) + "x", {Repeated(Acute, 31) + "x"}},
+        ClusterCase{"SurrogatePairsAreOneCharacter",
+                    "a" + Repeated(MusicalStem, 40),
+                    {"a" + Repeated(MusicalStem, 30)}},
+        ClusterCase{"EachLineOnItsOwn",
+                    "a" + Repeated(Acute, 35) + "\r\nb" + Repeated(Acute, 35) + "\nc",
+                    {"a" + Repeated(Acute, 30), "b" + Repeated(Acute, 30), "c"}},
+        // A family of four: seven characters joined into one cluster.
+        ClusterCase{"EmojiSequenceKept",
+                    QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"),
+                    {QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")}},
+        ClusterCase{"PlainTextUntouched", "Nimbolo\n", {"Nimbolo", ""}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace nimbolo

@@ -457,7 +457,7 @@ std::ostream& operator<<(std::ostream& out, const ProbeRow& row) {
 const ProbeRow Probes[] = {
     {"Png", [] { return Encoded(Busy(16, 8), "PNG"); }, std::nullopt},
     {"Jpeg", [] { return Encoded(Busy(16, 8), "JPEG"); }, std::nullopt},
-    {"Text", [] { return QByteArray("just some words\n"); }, "not a picture of a kind shown here"},
+    {"Text", [] { return QByteArray("just some words\n"); }, "it is not a picture of a kind shown here"},
     {"JpegCutShort",
      [] {
          const QByteArray jpeg = Encoded(Busy(64, 64), "JPEG");

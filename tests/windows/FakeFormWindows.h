@@ -11,8 +11,10 @@
 #include "windows/PreviewForm.h"
 #include "windows/ShowForm.h"
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace nimbolo::test {
@@ -21,6 +23,7 @@ namespace nimbolo::test {
 class FakeDrawingArea : public FrameSink {
 public:
     Bitmap MakeBackBuffer(int width, int height) override {
+        ++backBuffers;
         return Bitmap::Create(PixelFormat::Xrgb32, width, height);
     }
     bool Show(const PixelBuffer& frame, const std::vector<FramePart>&, Copy) override {
@@ -35,6 +38,8 @@ public:
     }
 
     int frames = 0;
+    // Back buffers made: one per preparation of the show drawing here.
+    int backBuffers = 0;
     std::int32_t lastWidth = 0;
     std::int32_t lastHeight = 0;
     bool lastFrameHadPixels = false;
@@ -75,6 +80,23 @@ public:
     }
     PictureBox& picName() override { return picName_; }
     FrameSink& DrawingTarget() override { return area; }
+    // With `monitors` set, the window is split into those monitors, the
+    // first drawing into `area`, the others into `monitorAreas`.
+    std::vector<ScreenRect> MonitorRects() override {
+        return monitors.empty() ? ShowFormWindow::MonitorRects() : monitors;
+    }
+    void PlaceMonitors(const std::vector<ScreenRect>& places) override {
+        while (monitorAreas.size() + 1 < places.size()) {
+            monitorAreas.emplace_back();
+        }
+        if (onPlaceMonitors) {
+            onPlaceMonitors();
+        }
+    }
+    FrameSink& MonitorTarget(std::size_t index) override {
+        return index == 0 ? static_cast<FrameSink&>(area) : monitorAreas.at(index - 1);
+    }
+    bool TakeMonitorChange() override { return std::exchange(monitorChange, false); }
 
     std::int32_t screenWidth = 160;
     std::int32_t screenHeight = 120;
@@ -86,6 +108,10 @@ public:
     std::function<void()> onMove;
     std::function<void()> onHide;
     FakeDrawingArea area;
+    std::vector<ScreenRect> monitors;
+    std::deque<FakeDrawingArea> monitorAreas;
+    bool monitorChange = false;
+    std::function<void()> onPlaceMonitors;
 
 private:
     std::int32_t width_ = 1;

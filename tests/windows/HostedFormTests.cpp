@@ -2,7 +2,7 @@
 // window's size with the full-screen sizes and ramp, a resize followed by the
 // next frame, a move ignored, and the window's end or a stop ending it.
 #include "ShowFormFixture.h"
-#include "engine/RenderFrame.h"
+#include "engine/SizeTable.h"
 #include "windows/HostedForm.h"
 
 #include <gtest/gtest.h>

@@ -114,7 +114,7 @@ TEST(MonitorSprites, EveryMonitorFliesThePictureTheWindowReadOnce) {
     bool stop = false;
     services.SetProcessPendingEventsHook([&] {
         if (stop) {
-            form.ForceUnload();
+            form.RequestUnload();
         }
     });
     window.areas.front().afterFrame = [&](int frame) {

@@ -61,16 +61,18 @@ struct ShowRun {
         };
     }
 
-    // StartShow in show mode; the window's modal call loads the form and, when
-    // `activate`, activates it (running the show loop until it unloads).
-    // A show still running after `safetyFrame` frames is unloaded.
+    // StartShow in show mode; the window's modal call loads the form, acts on
+    // what was asked meanwhile and, when `activate`, activates it (running the
+    // show loop until it unloads). A show still running after `safetyFrame`
+    // frames is unloaded.
     void Run(bool activate = true, int safetyFrame = 60) {
         AtFrame(safetyFrame, [this] {
             safetyFired = true;
-            form.ForceUnload();
+            form.RequestUnload();
         });
         windows.showWindow = [this, activate] {
             form.Load();
+            form.ActOnRequests();
             if (activate && !form.Unloaded()) {
                 form.Activate();
             }

@@ -121,19 +121,15 @@ class ExitRulesTable : public testing::TestWithParam<ExitRow> {};
 TEST_P(ExitRulesTable, ClosesOnKeysClicksAndMovesInTheSensitiveArea) {
     const ExitRow& row = GetParam();
     ShowRun run;
-    bool closedByInput = false;
-    run.AtFrame(2, [&] {
-        row.input(run.form, run.window.InnerWidth(), run.window.InnerHeight());
-        closedByInput = run.form.Unloaded();
-    });
-    run.AtFrame(4, [&] { run.form.ForceUnload(); });
+    run.AtFrame(2, [&] { row.input(run.form, run.window.InnerWidth(), run.window.InnerHeight()); });
+    run.AtFrame(4, [&] { run.form.RequestUnload(); });
     run.Run();
-    EXPECT_EQ(closedByInput, row.closes);
-    if (row.closes) {
-        EXPECT_TRUE(run.state.StopRequested);
-        EXPECT_EQ(run.window.area.frames, 2) << "no frame after the stop";
-        EXPECT_EQ(run.window.hides, 1);
-    }
+    EXPECT_TRUE(run.form.Unloaded());
+    EXPECT_EQ(run.window.hides, 1);
+    EXPECT_TRUE(run.state.StopRequested);
+    // Input that closes ends the show before another frame; other input
+    // leaves it running until the unload at frame 4.
+    EXPECT_EQ(run.window.area.frames, row.closes ? 2 : 4);
 }
 
 void Click(ShowForm& form, float x, float y) {
@@ -298,12 +294,13 @@ TEST_P(PasswordPathTable, AsksBeforeClosingOnlyWithThePasswordOnWindows9x) {
     if (row.promptFails) {
         run.system.whilePromptOpen = [] { Raise(ErrorNumber::DllFunctionNotFound); };
     }
-    struct AfterKey {
+    // The show as the frame after a refused prompt finds it.
+    struct AfterRefusal {
         bool stop;
         std::int16_t moves;
         int pointer;
     };
-    std::vector<AfterKey> afterKeys;
+    std::vector<AfterRefusal> afterRefusals;
     for (int frame = 2; frame <= 8; frame += 2) {
         run.AtFrame(frame, [&] {
             if (!answers.empty()) {
@@ -312,7 +309,9 @@ TEST_P(PasswordPathTable, AsksBeforeClosingOnlyWithThePasswordOnWindows9x) {
             }
             run.state.MouseMoveCount = 2;
             run.form.KeyDown(65, 0);
-            afterKeys.push_back({run.state.StopRequested, run.state.MouseMoveCount, run.pointer.Count()});
+        });
+        run.AtFrame(frame + 1, [&] {
+            afterRefusals.push_back({run.state.StopRequested, run.state.MouseMoveCount, run.pointer.Count()});
         });
     }
     run.Run();
@@ -325,10 +324,10 @@ TEST_P(PasswordPathTable, AsksBeforeClosingOnlyWithThePasswordOnWindows9x) {
     EXPECT_TRUE(run.form.Unloaded());
     EXPECT_EQ(run.window.area.frames, row.closedAfter);
     // Every refused prompt returned the show to running with the pointer hidden.
-    for (std::size_t i = 0; i + 1 < afterKeys.size(); ++i) {
-        EXPECT_FALSE(afterKeys[i].stop);
-        EXPECT_EQ(afterKeys[i].moves, 0);
-        EXPECT_LE(afterKeys[i].pointer, -6);
+    for (const AfterRefusal& after : afterRefusals) {
+        EXPECT_FALSE(after.stop);
+        EXPECT_EQ(after.moves, 0);
+        EXPECT_LE(after.pointer, -6);
     }
     using Call = std::pair<std::uint32_t, std::uint32_t>;
     const std::vector<Call> expectedFlags =
@@ -361,6 +360,7 @@ TEST(ShowFormPassword, ClosingBeforeTheFirstActivationNeverAsks) {
     run.windows.showWindow = [&] {
         run.form.Load();
         run.form.KeyDown(65, 0);
+        run.form.ActOnRequests();
     };
     StartShow(run.context, run.windows);
     EXPECT_TRUE(run.system.prompts.empty());
@@ -382,7 +382,7 @@ TEST(ShowFormPassword, ARefusedPromptLetsTheShowGoOnWithItsRamp) {
     float rampNextFrame = 0;
     run.AtFrame(4, [&] {
         rampNextFrame = run.state.WarpRamp;
-        run.form.ForceUnload();
+        run.form.RequestUnload();
     });
     run.Run();
     EXPECT_EQ(run.window.area.frames, 4);
@@ -395,12 +395,105 @@ TEST(ShowFormPassword, StoppingTheProcessAsksNothing) {
     run.system.SetPasswordOption(DwordValue(1));
     run.system.SetPlatform(1);
     run.system.AnswerPrompts({false});
-    run.AtFrame(2, [&] { run.form.ForceUnload(); });
+    run.AtFrame(2, [&] { run.form.RequestUnload(); });
     run.Run();
     EXPECT_TRUE(run.system.prompts.empty());
     EXPECT_TRUE(run.form.Unloaded());
     EXPECT_EQ(run.window.area.frames, 2);
 }
+
+// ---- Requests while a monitor's show is prepared anew --------------------
+
+// Two monitors. After frame 3 the second one changes size, and the form
+// follows at the top of the next frame: it places the shows anew and prepares
+// the second one at its new size. A request handled in the middle of that
+// (here while the shows are placed) finds the shows in use; the form acts on
+// it once they are ready, before another frame.
+struct RepreparationRow {
+    const char* name;
+    std::function<void(ShowForm&)> request;
+};
+
+class RequestDuringRepreparation : public testing::TestWithParam<RepreparationRow> {
+protected:
+    // Runs the show; `atRequest` is told when the request is made.
+    void RunWithRequest(ShowRun& run, const std::function<void()>& atRequest = {}) {
+        run.settings.RandColor = -1;
+        run.window.monitors = {{0, 0, 100, 120}, {100, 0, 60, 120}};
+        bool changed = false;
+        run.window.onPlaceMonitors = [&] {
+            if (!changed) {
+                return;
+            }
+            changed = false;
+            requestedWhilePreparing = run.window.monitorAreas.at(0).frames == 3;
+            GetParam().request(run.form);
+            if (atRequest) {
+                atRequest();
+            }
+        };
+        run.AtFrame(3, [&] {
+            run.window.monitors[1].height = 100;
+            run.window.monitorChange = true;
+            changed = true;
+        });
+        run.Run();
+    }
+
+    bool requestedWhilePreparing = false;
+};
+
+TEST_P(RequestDuringRepreparation, EndsTheShowOnceThePreparationIsOver) {
+    ShowRun run;
+    RunWithRequest(run);
+    ASSERT_TRUE(requestedWhilePreparing) << "the request came while the second show was prepared";
+    EXPECT_TRUE(run.form.Unloaded());
+    EXPECT_FALSE(run.safetyFired);
+    EXPECT_EQ(run.window.hides, 1);
+    EXPECT_EQ(run.window.area.frames, 3) << "no frame after the request";
+    EXPECT_EQ(run.window.monitorAreas.at(0).frames, 3);
+    EXPECT_EQ(run.pointer.Count(), 6);
+}
+
+// The requests of the exit rules: with the password on (Windows 9x) and the
+// prompt refused, both shows go on, the second one fully prepared at its new
+// size.
+class CloseDuringRepreparation : public RequestDuringRepreparation {};
+
+TEST_P(CloseDuringRepreparation, ARefusedPromptLetsBothShowsGoOnAtTheirSizes) {
+    ShowRun run;
+    run.system.SetPasswordOption(DwordValue(1));
+    run.system.SetPlatform(1);
+    run.AtFrame(6, [&] { run.form.RequestUnload(); });
+    RunWithRequest(run, [&] { run.system.AnswerPrompts({false}); });
+    ASSERT_TRUE(requestedWhilePreparing);
+    EXPECT_EQ(run.system.prompts.size(), 1u);
+    EXPECT_FALSE(run.safetyFired);
+    EXPECT_EQ(run.window.area.frames, 6);
+    const FakeDrawingArea& second = run.window.monitorAreas.at(0);
+    EXPECT_EQ(second.frames, 6);
+    EXPECT_EQ(second.lastWidth, 60);
+    EXPECT_EQ(second.lastHeight, 100);
+    EXPECT_TRUE(second.lastFrameHadPixels);
+}
+
+const RepreparationRow CloseRows[] = {
+    {"Key", [](ShowForm& f) { f.KeyDown(65, 0); }},
+    {"Character", [](ShowForm& f) { f.KeyPress('a'); }},
+    {"Click", [](ShowForm& f) { f.MouseDown(1, 0, 10, 10); }},
+    {"ThreeMoves",
+     [](ShowForm& f) {
+         f.MouseMove(0, 0, 10, 10);
+         f.MouseMove(0, 0, 20, 20);
+         f.MouseMove(0, 0, 30, 30);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CloseDuringRepreparation, testing::ValuesIn(CloseRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Closes, RequestDuringRepreparation, testing::ValuesIn(CloseRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Stop, RequestDuringRepreparation,
+                         testing::Values(RepreparationRow{"Stop", [](ShowForm& f) { f.RequestUnload(); }}),
+                         RowName{});
 
 // ---- Unload --------------------------------------------------------------
 
@@ -439,17 +532,19 @@ TEST(ShowFormUnload, WithoutAPromptThePointerIsShownAfterTheWindowIsHidden) {
 
 TEST(ShowFormUnload, EventsAfterTheUnloadChangeNothing) {
     ShowRun run;
-    run.AtFrame(1, [&] {
-        run.form.KeyDown(65, 0);
-        const int pointer = run.pointer.Count();
-        run.form.KeyDown(65, 0);
-        run.form.MouseDown(1, 0, 5, 5);
-        run.form.MouseMove(0, 0, 50, 50);
-        run.form.Activate();
-        EXPECT_EQ(run.pointer.Count(), pointer);
-    });
+    run.AtFrame(1, [&] { run.form.KeyDown(65, 0); });
     run.Run();
+    ASSERT_TRUE(run.form.Unloaded());
+    const int pointer = run.pointer.Count();
+    run.form.KeyDown(65, 0);
+    run.form.MouseDown(1, 0, 5, 5);
+    run.form.MouseMove(0, 0, 50, 50);
+    run.form.RequestUnload();
+    run.form.ActOnRequests();
+    run.form.Activate();
+    EXPECT_EQ(run.pointer.Count(), pointer);
     EXPECT_EQ(run.window.hides, 1);
+    EXPECT_EQ(run.window.area.frames, 1);
 }
 
 } // namespace

@@ -79,5 +79,37 @@ TEST_F(SplitScreenShow, AMonitorThatChangesSizeIsFollowed) {
     EXPECT_EQ(show->WaitForExit(HangLimit), 0);
 }
 
+// A key while the changed monitor's show is prepared anew: a long message in
+// five colours, ending in a letter under thousands of accents, whose strips
+// let events run between them. The show ends once the preparation is over,
+// with nothing it used freed under it, and gives the screen back.
+TEST_F(SplitScreenShow, AKeyWhileAMonitorsShowIsPreparedAnewEndsTheShow) {
+    std::string text;
+    for (int i = 0; i < 150; ++i) {
+        text += "ZEB ";
+    }
+    text += "a";
+    for (int i = 0; i < 8000; ++i) {
+        text += "\xCC\x81";
+    }
+    std::string settings = ShowSettings;
+    settings.replace(settings.find("UserText=ZEB"), 12, "UserText=" + text);
+    settings.replace(settings.find("RandColor=0"), 11, "RandColor=-1");
+    SettingsHome home(settings);
+    auto show = StartShow(home);
+    ASSERT_TRUE(ShowsMessage(RightMonitor)) << show->StandardError();
+    ASSERT_TRUE(Xrandr("--delmonitor Right"));
+    ASSERT_TRUE(Xrandr("--setmonitor Smaller 600/160x600/160+1000+0 none"));
+    // The drawing areas are placed just before the shows are prepared.
+    const Area smaller{1000, 0, 600, 600};
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<Area> panes = Panes();
+        return panes.size() == 2 && Same(panes[1], smaller);
+    }));
+    ASSERT_TRUE(RunXdotool({"key", "a"}));
+    EXPECT_EQ(show->WaitForExit(HangLimit), 0) << show->StandardError();
+    EXPECT_FALSE(TopLevel("Nimbolo") && Viewable(*TopLevel("Nimbolo")));
+}
+
 } // namespace
 } // namespace nimbolo::test

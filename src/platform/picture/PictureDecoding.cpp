@@ -299,7 +299,7 @@ DecodedPicture Decode(int fd, DecodeDepth depth, const PictureSizeNeed& need, co
     QImageReader reader(&file);
     const QByteArray format = reader.format();
     if (!AcceptedPictureFormat(format)) {
-        Refuse(ErrorNumber::InvalidFileFormat, "not a picture of a kind shown here");
+        Refuse(ErrorNumber::InvalidFileFormat, "it is not a picture of a kind shown here");
     }
     if (IconFormat(format)) {
         ChooseLargestIcon(reader);

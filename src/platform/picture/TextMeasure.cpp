@@ -6,6 +6,7 @@
 
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextOption>
 
 #include <algorithm>
@@ -56,6 +57,37 @@ std::unique_ptr<QTextLayout> LayOut(const QFont& font, const QString& line,
     return layout;
 }
 
+// The line with every grapheme cluster cut to MaxClusterCharacters; the line
+// itself when none is longer.
+QString BoundClusters(const QString& line) {
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+    QString bounded;
+    qsizetype kept = 0;
+    qsizetype start = 0;
+    while (start < line.size()) {
+        qsizetype end = clusters.toNextBoundary();
+        if (end <= start) {
+            end = line.size();
+        }
+        // Walk the cluster's characters; a surrogate pair is one character.
+        qsizetype cut = start;
+        for (int characters = 0; cut < end && characters < MaxClusterCharacters; ++characters) {
+            cut +=
+                line.at(cut).isHighSurrogate() && cut + 1 < end && line.at(cut + 1).isLowSurrogate() ? 2 : 1;
+        }
+        if (cut < end) {
+            bounded += QStringView(line).mid(kept, cut - kept);
+            kept = end;
+        }
+        start = end;
+    }
+    if (kept == 0) {
+        return line;
+    }
+    bounded += QStringView(line).mid(kept);
+    return bounded;
+}
+
 } // namespace
 
 const QImage& MeasuringDevice() {
@@ -72,7 +104,11 @@ QStringList Lines(std::string_view text) {
     QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     all.replace(QChar(u'\r'), QChar(u'\n'));
-    return all.split(QChar(u'\n'));
+    QStringList lines = all.split(QChar(u'\n'));
+    for (QString& line : lines) {
+        line = BoundClusters(line);
+    }
+    return lines;
 }
 
 QFont MakeFont(const FontKey& key) {

@@ -27,7 +27,16 @@ inline constexpr int DotsPerMeter96 = 3780;
 // draws into.
 const QImage& MeasuringDevice();
 
-// The text split at CR LF, LF or CR.
+// The most characters a grapheme cluster keeps: its first character and 30
+// more, the most combining marks in a row that Unicode's stream-safe text
+// format allows. No script needs more, while each further mark is shaped and
+// drawn again at every size of every strip: a letter under thousands of marks
+// would hold the preparation (and the input it waits on) for seconds. The
+// characters beyond are dropped.
+inline constexpr int MaxClusterCharacters = 31;
+
+// The text split at CR LF, LF or CR, each grapheme cluster cut to its first
+// MaxClusterCharacters characters.
 QStringList Lines(std::string_view text);
 
 // One line of the measured text. `layout` is set only when some of it is

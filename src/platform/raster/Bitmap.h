@@ -5,6 +5,7 @@
 #include "platform/raster/Colour.h"
 #include "platform/raster/Rect.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,14 +32,28 @@ struct PixelBuffer {
     std::byte* data = nullptr;
 
     bool IsEmpty() const { return data == nullptr; }
-    Xrgb* ColourRow(int y) const { return reinterpret_cast<Xrgb*>(data + y * pitch); }
-    std::uint8_t* MonoRow(int y) const { return reinterpret_cast<std::uint8_t*>(data + y * pitch); }
-    bool MonoBit(int x, int y) const { return (MonoRow(y)[x >> 3] >> (7 - (x & 7))) & 1u; }
+    // Rows and pixels are addressed inside the buffer only; a debug build
+    // checks every address (the copies clip once, before their loops).
+    Xrgb* ColourRow(int y) const {
+        assert(format == PixelFormat::Xrgb32 && HasRow(y));
+        return reinterpret_cast<Xrgb*>(data + y * pitch);
+    }
+    std::uint8_t* MonoRow(int y) const {
+        assert(format == PixelFormat::Mono1 && HasRow(y));
+        return reinterpret_cast<std::uint8_t*>(data + y * pitch);
+    }
+    bool MonoBit(int x, int y) const {
+        assert(HasColumn(x));
+        return (MonoRow(y)[x >> 3] >> (7 - (x & 7))) & 1u;
+    }
     void SetMonoBit(int x, int y, bool on) const {
+        assert(HasColumn(x));
         auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
         std::uint8_t& byte = MonoRow(y)[x >> 3];
         byte = static_cast<std::uint8_t>(on ? (byte | mask) : (byte & ~mask));
     }
+    bool HasRow(int y) const { return data != nullptr && y >= 0 && y < height; }
+    bool HasColumn(int x) const { return x >= 0 && x < width; }
 };
 
 namespace detail {

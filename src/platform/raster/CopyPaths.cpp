@@ -357,17 +357,22 @@ constexpr CopyIndex MakeCopyIndex() {
 constexpr CopyIndex CopyIndexTable = MakeCopyIndex();
 
 // Every case once: each known operation between each pair of formats has
-// exactly one row.
+// exactly one row, and the index holds that row's loop. (The loops are
+// compared with each other, not with null: under UBSan's null checks GCC does
+// not fold a template function's address compared with null.)
 constexpr bool TableCoversEveryCase() {
     for (PixelFormat source : KnownFormats) {
         for (PixelFormat dest : KnownFormats) {
             for (RasterOp op : KnownOps) {
                 int rows = 0;
+                CopyRows run = nullptr;
                 for (const CopyPath& path : CopyPaths) {
-                    rows += path.source == source && path.dest == dest && path.op == op ? 1 : 0;
+                    if (path.source == source && path.dest == dest && path.op == op) {
+                        ++rows;
+                        run = path.run;
+                    }
                 }
-                if (rows != 1 ||
-                    CopyIndexTable[FormatIndex(source)][FormatIndex(dest)][OpIndex(op)] == nullptr) {
+                if (rows != 1 || CopyIndexTable[FormatIndex(source)][FormatIndex(dest)][OpIndex(op)] != run) {
                     return false;
                 }
             }
