@@ -86,7 +86,11 @@ Pace Measure(std::int16_t playspeed, QtSystemServices& services, std::shared_ptr
     std::int64_t stepsAtStart = 0;
     int framesAtStart = 0;
     std::vector<std::uint64_t> shown;
+    // The spell is timed by the clock: a timer may fire late.
+    double startedAt = 0;
+    double spell = MeasureMs / 1000.0;
     QTimer::singleShot(WarmUpMs, [&] {
+        startedAt = services.MonotonicSeconds();
         stepsAtStart = show.steps.Taken;
         framesAtStart = frames;
         probe.Take();
@@ -95,8 +99,9 @@ Pace Measure(std::int16_t playspeed, QtSystemServices& services, std::shared_ptr
         // The completions since the reader's last round belong to the spell.
         const std::vector<std::uint64_t> last = probe.Take();
         shown.insert(shown.end(), last.begin(), last.end());
-        pace.stepsPerSecond = static_cast<double>(show.steps.Taken - stepsAtStart) * 1000.0 / MeasureMs;
-        pace.framesPerSecond = (frames - framesAtStart) * 1000.0 / MeasureMs;
+        spell = services.MonotonicSeconds() - startedAt;
+        pace.stepsPerSecond = static_cast<double>(show.steps.Taken - stepsAtStart) / spell;
+        pace.framesPerSecond = (frames - framesAtStart) / spell;
         pace.path = output.Path();
         state.StopRequested = true;
     });
@@ -115,7 +120,7 @@ Pace Measure(std::int16_t playspeed, QtSystemServices& services, std::shared_ptr
     reader.start();
     RunShowLoop(show, output);
     ReleaseSprites(show);
-    pace.presentedPerSecond = static_cast<double>(shown.size()) * 1000.0 / MeasureMs;
+    pace.presentedPerSecond = static_cast<double>(shown.size()) / spell;
     for (std::size_t i = 1; i < shown.size(); ++i) {
         pace.doubleRefreshes += shown[i] <= shown[i - 1] ? 1 : 0;
     }

@@ -62,10 +62,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Window root = DefaultRootWindow(x);
-    /* What an earlier program left on the root window goes first. */
+    /* What an earlier program left on the root window goes first; the server
+     * may still be taking down that program's window, so the screen must read
+     * black (for up to 5 s) before the program starts. */
     XClearWindow(x, root);
     XDamageCreate(x, root, XDamageReportRawRectangles);
     XSync(x, False);
+    XWindowAttributes rootAttributes;
+    XGetWindowAttributes(x, root, &rootAttributes);
+    const XRectangle screen = {0, 0, (unsigned short)rootAttributes.width, (unsigned short)rootAttributes.height};
+    for (const double waitStart = Now(); Drawn(x, root, &screen) && Now() - waitStart < 5.0;) {
+        usleep(10000);
+        XClearWindow(x, root);
+        XSync(x, False);
+    }
+    /* The damage of the clearing is not the program's. */
+    while (XPending(x) > 0) {
+        XEvent event;
+        XNextEvent(x, &event);
+    }
 
     const double start = Now();
     const pid_t pid = fork();
