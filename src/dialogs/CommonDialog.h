@@ -37,15 +37,6 @@ struct CommonDialogProperties {
     std::int16_t Max = 0;
 };
 
-// Open dialog flags.
-namespace OpenFlag {
-constexpr std::int32_t HideReadOnly = 0x4;
-constexpr std::int32_t PathMustExist = 0x800;
-constexpr std::int32_t FileMustExist = 0x1000;
-constexpr std::int32_t ShareAware = 0x4000;
-constexpr std::int32_t LongNames = 0x200000;
-} // namespace OpenFlag
-
 // Font dialog flags.
 namespace FontFlag {
 constexpr std::int32_t ScreenFonts = 0x1;

@@ -2,6 +2,8 @@
 // user-dirs.dirs itself; no program is started), checked to exist.
 #include "dialogs/PicturesFolder.h"
 
+#include "common/CommonRoutines.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -15,7 +17,7 @@ std::string UserPicturesFolder() {
             return QDir(folder).absolutePath().toStdString() + "/";
         }
     }
-    return home.endsWith(QLatin1Char('/')) ? home.toStdString() : home.toStdString() + "/";
+    return JoinPath(home.toStdString(), "");
 }
 
 } // namespace nimbolo

@@ -116,12 +116,16 @@ void DrawSceneAt(ShowContext& show, FrameSink& frames, double time, float rampDi
     SceneBuffers& buffers = show.buffers;
     if (inBetween) {
         // The step shown and the one after it; each new step's draws come
-        // out of the work lists.
+        // out of the work lists. Only the last step's draws are looked up
+        // by entry, so they are indexed once, after a catch-up of several.
+        const std::int64_t before = steps.Taken;
         while (steps.Taken < position.step + 1) {
             TakeStep(show, rampDivisor);
             std::swap(steps.Current, steps.Next);
             std::swap(steps.Next.stars, buffers.StarDraws);
             std::swap(steps.Next.pictures, buffers.PictureDraws);
+        }
+        if (steps.Taken != before) {
             IndexEntries(steps.Next);
         }
         InBetweenDraws(steps.Current, steps.Next, position.fraction, buffers.StarDraws, buffers.PictureDraws);

@@ -2,6 +2,8 @@
 // failure comes with the system's own reason.
 #include "settings/TextFile.h"
 
+#include "common/FileDescriptor.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -26,29 +28,6 @@ namespace fs = std::filesystem;
 std::string SystemReason(int error) {
     return std::strerror(error);
 }
-
-// Closes a descriptor on every path out of a scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    // Closes now, reporting the result: a deferred write error can show here.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 // The process's file-creation mask, read without changing it (umask() would
 // set it for a moment, which other threads could observe).
@@ -353,7 +332,8 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view text
     // write permission bit at all counts too, as the superuser may write
     // anything.
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISREG(existing.st_mode) &&
         ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
         return "The file is read-only.";
     }
@@ -371,8 +351,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view text
                ".";
     }
 
-    struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     std::string failure;
     if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0) {

@@ -3,6 +3,7 @@
 // says what each option takes and what it does to the settings.
 #include "startup/SaverCommandLine.h"
 
+#include "common/CommonRoutines.h"
 #include "common/Conversions.h"
 #include "settings/Settings.h"
 #include "startup/ColourDatabase.h"
@@ -50,6 +51,26 @@ struct SaverOption {
 
 namespace {
 
+// A message as a host passes it: xscreensaver wraps a long command line
+// inside a quoted value, so runs of blanks and tabs become one space, and
+// blanks at either end go.
+std::string FoldBlanks(std::string_view text) {
+    std::string folded;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !folded.empty()) {
+            folded += ' ';
+        }
+        blank = false;
+        folded += c;
+    }
+    return folded;
+}
+
 std::int16_t Flag(bool on) {
     return on ? std::int16_t{-1} : std::int16_t{0};
 }
@@ -73,10 +94,7 @@ void SetOneColour(Settings& s, const std::string&) {
 void SetPicture(Settings& s, const std::string& path) {
     const std::filesystem::path file(path);
     s.ImageName = file.filename().string();
-    s.ImagePath = file.parent_path().string();
-    if (s.ImagePath.empty() || s.ImagePath.back() != '/') {
-        s.ImagePath += '/';
-    }
+    s.ImagePath = JoinPath(file.parent_path().string(), "");
     s.IsImage = 1;
 }
 
@@ -259,23 +277,6 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
-}
-
-std::string FoldBlanks(std::string_view text) {
-    std::string folded;
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t') {
-            blank = true;
-            continue;
-        }
-        if (blank && !folded.empty()) {
-            folded += ' ';
-        }
-        blank = false;
-        folded += c;
-    }
-    return folded;
 }
 
 std::vector<std::string_view> SaverOptionNames() {

@@ -67,11 +67,6 @@ void ApplySaverOverrides(const SaverOverrides& overrides, Settings& settings);
 // ids are non-zero and fit 32 bits. Empty for anything else.
 std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
-// A message as a host passes it: xscreensaver wraps a long command line
-// inside a quoted value, so runs of blanks and tabs become one space, and
-// blanks at either end go.
-std::string FoldBlanks(std::string_view text);
-
 // Every option the command line knows, without dashes, in table order.
 std::vector<std::string_view> SaverOptionNames();
 

@@ -3,6 +3,8 @@
 // unconverted whatever the default visual.
 #pragma once
 
+#include <string_view>
+
 struct _XDisplay;
 
 namespace nimbolo {
@@ -12,5 +14,9 @@ namespace nimbolo {
 // (0 when the default visual serves), which the caller frees after the window.
 unsigned long CreateFrameWindow(_XDisplay* x, unsigned long parent, int left, int top, long eventMask,
                                 bool overrideRedirect, unsigned long& colormap);
+
+// Names a top-level window as window managers and other processes look it
+// up: its title (WM_NAME and UTF-8 _NET_WM_NAME) and this process's id.
+void NameTopLevelWindow(_XDisplay* x, unsigned long window, std::string_view title);
 
 } // namespace nimbolo

@@ -7,11 +7,9 @@
 #include "platform/x11/X11EventPump.h"
 #include "windows/X11FrameWindow.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -35,11 +33,7 @@ X11OwnWindow::X11OwnWindow(std::shared_ptr<X11Display> display, X11EventPump& pu
         child_ = CreateFrameWindow(x, window_, 0, 0, NoEventMask, false, childColormap_);
         XResizeWindow(x, child_, StartWidth, StartHeight);
 
-        const std::string title(ShowCaption);
-        XStoreName(x, window_, title.c_str());
-        XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_NAME", False),
-                        XInternAtom(x, "UTF8_STRING", False), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        NameTopLevelWindow(x, window_, ShowCaption);
         XClassHint classHint{const_cast<char*>("nimbolo-saver"), const_cast<char*>("Nimbolo")};
         XSetClassHint(x, window_, &classHint);
         XSizeHints size{};
@@ -49,9 +43,6 @@ X11OwnWindow::X11OwnWindow(std::shared_ptr<X11Display> display, X11EventPump& pu
         size.min_width = 1;
         size.min_height = 1;
         XSetWMNormalHints(x, window_, &size);
-        const long pid = static_cast<long>(getpid());
-        XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid), 1);
         Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
         deleteWindow_ = deleteWindow;
         XSetWMProtocols(x, window_, &deleteWindow, 1);

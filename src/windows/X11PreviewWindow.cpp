@@ -7,10 +7,8 @@
 #include "platform/x11/X11EventPump.h"
 #include "windows/X11FrameWindow.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -43,14 +41,7 @@ X11PreviewWindow::X11PreviewWindow(std::shared_ptr<X11Display> display, X11Event
 
     // The form: never mapped, but titled so that other processes find it.
     formWindow_ = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
-    const std::string title(PreviewCaption);
-    XStoreName(x, formWindow_, title.c_str());
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    XChangeProperty(x, formWindow_, XInternAtom(x, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-    const long pid = static_cast<long>(getpid());
-    XChangeProperty(x, formWindow_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    NameTopLevelWindow(x, formWindow_, PreviewCaption);
 
     // Picture1: black, borderless, 24-bit TrueColor where the server has it,
     // so that frames go out unconverted whatever the host's visual.

@@ -18,7 +18,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -34,13 +33,6 @@ constexpr unsigned PointerEventMask = ButtonPressMask | PointerMotionMask;
 
 // How often focus and grabs are tried again while another client holds them.
 constexpr int InputRetryMilliseconds = 50;
-
-void SetTextProperty(Display* display, Window window, const char* name, const char* type,
-                     std::string_view text) {
-    XChangeProperty(display, window, XInternAtom(display, name, False), XInternAtom(display, type, False), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
-}
 
 void SetAtomList(Display* display, Window window, const char* name, const std::vector<const char*>& values) {
     std::vector<Atom> atoms;
@@ -67,9 +59,7 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     // A 24-bit TrueColor window takes our pixels as they are.
     window_ = CreateFrameWindow(x, root, screenLeft_, screenTop_, ShowEventMask, true, colormap_);
 
-    const std::string title(ShowCaption);
-    XStoreName(x, window_, title.c_str());
-    SetTextProperty(x, window_, "_NET_WM_NAME", "UTF8_STRING", title);
+    NameTopLevelWindow(x, window_, ShowCaption);
     XClassHint classHint{const_cast<char*>("nimbolo"), const_cast<char*>("Nimbolo")};
     XSetClassHint(x, window_, &classHint);
     // No _NET_WM_STATE_FULLSCREEN: the window places itself over the whole
@@ -79,9 +69,6 @@ X11ShowWindow::X11ShowWindow(std::shared_ptr<X11Display> display, X11EventPump& 
     // framed).
     SetAtomList(x, window_, "_NET_WM_STATE",
                 {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
-    const long pid = static_cast<long>(getpid());
-    XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
 
     cursor_ = std::make_unique<X11ShowCursor>(x, window_);
     XSync(x, False);

@@ -3,8 +3,8 @@
 // confines itself and before any decoder reads the picture.
 #include "platform/picture/DecoderChild.h"
 
+#include "common/FileDescriptor.h"
 #include "common/RuntimeError.h"
-#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/Sandbox.h"
 #include "platform/picture/DecoderProtocol.h"
 #include "platform/picture/PictureDecoding.h"

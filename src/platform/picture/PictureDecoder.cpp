@@ -3,8 +3,8 @@
 // limit, and a result read as outside input.
 #include "platform/picture/PictureDecoder.h"
 
+#include "common/FileDescriptor.h"
 #include "common/RuntimeError.h"
-#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/ProgramLocation.h"
 #include "platform/picture/DecoderProtocol.h"
 #include "platform/picture/DecoderStart.h"
@@ -106,18 +106,6 @@ FileDescriptor ResultMemory(std::string& problem) {
         memory.Reset();
     }
     return memory;
-}
-
-// The environment of the program, Qt told to draw in memory only.
-std::vector<std::string> DecoderEnvironment() {
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0) {
-            entries.emplace_back(*entry);
-        }
-    }
-    entries.emplace_back("QT_QPA_PLATFORM=offscreen");
-    return entries;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
@@ -341,12 +329,10 @@ struct PictureDecoder::Process {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
         std::vector<std::string> arguments{program, std::to_string(getpid())};
-        std::vector<std::string> environment = DecoderEnvironment();
         std::vector<char*> argv = Pointers(arguments);
-        std::vector<char*> envp = Pointers(environment);
         pid_t pid = -1;
-        const int failed =
-            posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        // The decoder tells Qt itself to draw in memory only.
+        const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (failed != 0) {
@@ -485,7 +471,6 @@ DecodedPicture PictureDecoder::Decode(std::string_view path, DecodeDepth depth, 
         finished_ = std::move(process);
         break;
     case Outcome::Ended:
-        process->Reap();
         errors.Read(process->errors.Get());
         decoded = WIFEXITED(process->status) && WEXITSTATUS(process->status) == 0
                       ? ReadResult(memory.Get(), depth)

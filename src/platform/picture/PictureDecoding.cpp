@@ -26,6 +26,20 @@ namespace nimbolo {
 
 namespace {
 
+// Whether a format, as Qt's readers name it, is one the box loads: PNG, JPEG,
+// GIF, WebP, TIFF, SVG, XPM, PBM/PGM/PPM, BMP/DIB, ICO and CUR.
+bool AcceptedPictureFormat(const QByteArray& format) {
+    static constexpr std::array<const char*, 17> Accepted{"png", "jpeg", "jpg",  "gif", "webp", "tiff",
+                                                          "tif", "svg",  "svgz", "xpm", "pbm",  "pgm",
+                                                          "ppm", "bmp",  "dib",  "ico", "cur"};
+    for (const char* name : Accepted) {
+        if (format == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The bytes of a file one at a time, read in large blocks from its own
 // offset, so that the reader's position on the same file is left alone.
 class ByteReader {
@@ -342,18 +356,6 @@ DecodedPicture Decode(int fd, DecodeDepth depth, const PictureSizeNeed& need, co
 }
 
 } // namespace
-
-bool AcceptedPictureFormat(const QByteArray& format) {
-    static constexpr std::array<const char*, 17> Accepted{"png", "jpeg", "jpg",  "gif", "webp", "tiff",
-                                                          "tif", "svg",  "svgz", "xpm", "pbm",  "pgm",
-                                                          "ppm", "bmp",  "dib",  "ico", "cur"};
-    for (const char* name : Accepted) {
-        if (format == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void PrepareDecoders() {
     // Four bytes a pixel at the pixel limit.

@@ -14,10 +14,6 @@
 
 namespace nimbolo {
 
-// Whether a format, as Qt's readers name it, is one the box loads: PNG, JPEG,
-// GIF, WebP, TIFF, SVG, XPM, PBM/PGM/PPM, BMP/DIB, ICO and CUR.
-bool AcceptedPictureFormat(const QByteArray& format);
-
 // How far a decoding goes: the kind and size only, or the pixels too.
 enum class DecodeDepth { Header, Pixels };
 

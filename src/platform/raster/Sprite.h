@@ -59,7 +59,6 @@ public:
     const Bitmap& Colour() const { return colour_; }
     const Bitmap& KeyBits() const { return keyBits_; }
     const AlphaPlane& Alpha() const { return alpha_; }
-    std::size_t RegionCount() const { return regions_.size(); }
     // All zero for an index past the regions.
     Rect Region(std::size_t index) const { return index < regions_.size() ? regions_[index] : Rect{}; }
 

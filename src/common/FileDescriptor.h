@@ -24,6 +24,8 @@ public:
 
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // Closes now, reporting the result: a deferred write error can show here.
+    int Close() { return ::close(std::exchange(fd_, -1)); }
     // Closes the one held (if any) and holds `fd`.
     void Reset(int fd = -1) {
         if (fd_ >= 0) {
